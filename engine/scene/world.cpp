@@ -1,0 +1,379 @@
+#include "engine/scene/world.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "engine/core/dispatcher.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/routine/routine.h"
+#include "engine/scene/registry.h"
+#include "engine/tween/tween.h"
+
+namespace engine {
+
+std::vector<GameObject*> Scene::GetRootGameObjects() const {
+    std::vector<GameObject*> out;
+    for (GameObject* o : World::Get().roots_)
+        if (o->scene() == this) out.push_back(o);
+    return out;
+}
+
+World& World::Get() {
+    static World* world = new World();  // lives until exit; objects may outlive statics
+    return *world;
+}
+
+World::World() : scene_(std::make_unique<Scene>()), dontDestroyScene_(std::make_unique<Scene>()) {
+    scene_->name_ = "Untitled";
+    scene_->loaded_ = true;
+    dontDestroyScene_->name_ = "DontDestroyOnLoad";
+    dontDestroyScene_->loaded_ = true;
+    activeScene_ = scene_.get();
+}
+
+void World::ReportFault(const Component& c, const char* hook, const char* what) {
+    Log::Error(fmt::format("Exception in {}.{} on \"{}\": {}", c.typeName(), hook, c.gameObject().Path(), what));
+}
+
+// ---------------------------------------------------------------- creation
+
+void World::Register(GameObject* object) { object->creationOrder_ = nextCreation_++; }
+
+void World::Register(Component* c) {
+    c->creationOrder_ = nextCreation_++;
+    components_.push_back(c);
+    pendingStart_.push_back(c);
+    ++componentCount_;
+}
+
+GameObject& World::CreateObject(std::string name, Transform* parent) {
+    objects_.push_back(std::unique_ptr<GameObject>(new GameObject(this, std::move(name))));
+    GameObject* o = objects_.back().get();
+    Register(o);
+    o->scene_ = activeScene_;
+    if (parent) {
+        o->transform_.parent_ = parent;
+        parent->children_.push_back(&o->transform_);
+        o->scene_ = parent->object_->scene_;
+        o->activeInHierarchy_ = parent->object_->activeInHierarchy_;
+    } else {
+        roots_.push_back(o);
+    }
+    return *o;
+}
+
+Component& World::AttachWithoutHooks(GameObject& object, std::unique_ptr<Component> component) {
+    Component& c = *component;
+    object.Attach(std::move(component), false);
+    return c;
+}
+
+void World::RunCreationHooks(Component& c) {
+    if (c.awoken_) return;
+    c.awoken_ = true;
+    Guard(c, "Awake", [&] { c.Awake(); });
+    if (!c.destroyPending_ && c.owner_) SetLive(c, c.enabled_ && c.owner_->activeInHierarchy_);
+}
+
+void World::SetLive(Component& c, bool live) {
+    if (c.live_ == live) return;
+    c.live_ = live;
+    if (live)
+        Guard(c, "OnEnable", [&] { c.OnEnable(); });
+    else
+        Guard(c, "OnDisable", [&] { c.OnDisable(); });
+}
+
+// ---------------------------------------------------------------- destruction
+
+void World::Destroy(GameObject& object) {
+    if (object.destroyPending_) return;
+    object.destroyPending_ = true;
+    destroyQueue_.push_back(&object);
+}
+
+void World::Destroy(Component& component) {
+    if (component.destroyPending_) return;
+    component.destroyPending_ = true;
+    componentDestroyQueue_.push_back(&component);
+}
+
+void World::DestroyImmediate(GameObject& object) { DestroyTree(object, true); }
+
+void World::DetachRoot(GameObject& object) {
+    auto it = std::find(roots_.begin(), roots_.end(), &object);
+    if (it != roots_.end()) roots_.erase(it);
+}
+
+void World::DestroyTree(GameObject& object, bool runHooks) {
+    // Collect the subtree first: hooks must see a whole hierarchy, and only then is it
+    // taken apart.
+    std::vector<GameObject*> subtree{&object};
+    for (size_t i = 0; i < subtree.size(); ++i)
+        for (Transform* c : subtree[i]->transform_.children_) subtree.push_back(c->object_);
+
+    if (runHooks) {
+        for (GameObject* o : subtree)
+            for (size_t i = 0; i < o->components_.size(); ++i) {
+                Component& c = *o->components_[i];
+                RoutineScheduler::Get().StopAll(c.handleId());
+                if (c.awoken_) SetLive(c, false);
+            }
+        for (GameObject* o : subtree)
+            for (size_t i = 0; i < o->components_.size(); ++i) {
+                Component& c = *o->components_[i];
+                if (c.awoken_) Guard(c, "OnDestroy", [&] { c.OnDestroy(); });
+            }
+    }
+
+    if (Transform* p = object.transform_.parent_) {
+        auto& siblings = p->children_;
+        auto it = std::find(siblings.begin(), siblings.end(), &object.transform_);
+        if (it != siblings.end()) siblings.erase(it);
+        object.transform_.parent_ = nullptr;
+    } else {
+        DetachRoot(object);
+    }
+
+    for (GameObject* o : subtree) {
+        for (auto& c : o->components_) {
+            RoutineScheduler::Get().StopAll(c->handleId());
+            auto it = std::find(components_.begin(), components_.end(), c.get());
+            if (it != components_.end()) {
+                *it = nullptr;
+                ++removedComponents_;
+            }
+            if (!c->started_) {
+                auto p = std::find(pendingStart_.begin(), pendingStart_.end(), c.get());
+                if (p != pendingStart_.end()) pendingStart_.erase(p);
+            }
+            auto q = std::find(componentDestroyQueue_.begin(), componentDestroyQueue_.end(), c.get());
+            if (q != componentDestroyQueue_.end()) *q = nullptr;
+            --componentCount_;
+        }
+        auto d = std::find(destroyQueue_.begin(), destroyQueue_.end(), o);
+        if (d != destroyQueue_.end()) *d = nullptr;
+    }
+    // Free children before parents so no destructor sees a freed parent.
+    for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
+        GameObject* o = *it;
+        auto owned = std::find_if(objects_.begin(), objects_.end(), [o](const auto& p) { return p.get() == o; });
+        if (owned != objects_.end()) {
+            std::swap(*owned, objects_.back());
+            objects_.pop_back();
+        }
+    }
+}
+
+void World::DestroyMarked() {
+    // OnDestroy may destroy more; those go in this same end of frame.
+    while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
+        std::vector<Component*> components;
+        components.swap(componentDestroyQueue_);
+        for (Component* c : components) {
+            if (!c) continue;
+            GameObject* o = c->owner_;
+            RoutineScheduler::Get().StopAll(c->handleId());
+            if (c->awoken_) {
+                SetLive(*c, false);
+                Guard(*c, "OnDestroy", [&] { c->OnDestroy(); });
+            }
+            auto it = std::find(components_.begin(), components_.end(), c);
+            if (it != components_.end()) {
+                *it = nullptr;
+                ++removedComponents_;
+            }
+            auto p = std::find(pendingStart_.begin(), pendingStart_.end(), c);
+            if (p != pendingStart_.end()) pendingStart_.erase(p);
+            --componentCount_;
+            auto owned = std::find_if(o->components_.begin(), o->components_.end(),
+                                      [c](const auto& u) { return u.get() == c; });
+            if (owned != o->components_.end()) o->components_.erase(owned);
+        }
+        std::vector<GameObject*> objects;
+        objects.swap(destroyQueue_);
+        for (GameObject* o : objects)
+            if (o) DestroyTree(*o, true);
+    }
+}
+
+void World::CompactComponents() {
+    if (removedComponents_ == 0) return;
+    std::erase(components_, nullptr);
+    removedComponents_ = 0;
+}
+
+void World::DontDestroyOnLoad(GameObject& object) {
+    if (object.transform_.parent_) {
+        Log::Warning("DontDestroyOnLoad only works for root objects: \"" + object.Path() + "\"");
+        return;
+    }
+    std::vector<Transform*> stack{&object.transform_};
+    while (!stack.empty()) {
+        Transform* t = stack.back();
+        stack.pop_back();
+        t->object_->scene_ = dontDestroyScene_.get();
+        for (Transform* c : t->children_) stack.push_back(c);
+    }
+}
+
+GameObject* World::Find(std::string_view name) const {
+    GameObject* best = nullptr;
+    for (const auto& o : objects_)
+        if (o->activeInHierarchy_ && o->name_ == name && (!best || o->creationOrder_ < best->creationOrder_))
+            best = o.get();
+    return best;
+}
+
+// ---------------------------------------------------------------- scenes
+
+void World::SetBuildScene(int buildIndex, std::string name, SceneBuilder builder) {
+    if (buildIndex < 0) throw std::invalid_argument("negative build index");
+    if (buildList_.size() <= static_cast<size_t>(buildIndex)) buildList_.resize(buildIndex + 1);
+    buildList_[buildIndex] = {std::move(name), std::move(builder)};
+}
+
+void World::LoadScene(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= sceneCountInBuild() || !buildList_[buildIndex].builder)
+        throw std::out_of_range(fmt::format("no scene with build index {} (the build has {})", buildIndex,
+                                            sceneCountInBuild()));
+    if (inFrame_)
+        pendingLoad_ = buildIndex;
+    else
+        LoadSceneNow(buildIndex);
+}
+
+void World::LoadSceneNow(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= sceneCountInBuild() || !buildList_[buildIndex].builder)
+        throw std::out_of_range(fmt::format("no scene with build index {}", buildIndex));
+    for (FrameSystem* s : systems_) s->OnSceneUnloading(*activeScene_);
+    // Everything of the outgoing scene goes, with its hooks; survivors live elsewhere.
+    for (;;) {
+        auto it = std::find_if(roots_.begin(), roots_.end(), [&](GameObject* o) { return o->scene_ == scene_.get(); });
+        if (it == roots_.end()) break;
+        DestroyTree(**it, true);
+    }
+    DestroyMarked();
+    CompactComponents();
+    scene_->loaded_ = false;
+    scene_ = std::make_unique<Scene>();
+    scene_->buildIndex_ = buildIndex;
+    scene_->name_ = buildList_[buildIndex].name;
+    activeScene_ = scene_.get();
+    buildList_[buildIndex].builder(*scene_);
+    scene_->loaded_ = true;
+    for (FrameSystem* s : systems_) s->OnSceneLoaded(*scene_);
+}
+
+void World::ApplyPendingLoad() {
+    if (pendingLoad_ < 0) return;
+    const int index = pendingLoad_;
+    pendingLoad_ = -1;
+    LoadSceneNow(index);
+}
+
+void World::Reset() {
+    while (!roots_.empty()) DestroyTree(*roots_.back(), false);
+    objects_.clear();
+    components_.clear();
+    pendingStart_.clear();
+    destroyQueue_.clear();
+    componentDestroyQueue_.clear();
+    buildList_.clear();
+    componentCount_ = removedComponents_ = 0;
+    RoutineScheduler::Get().Clear();
+    TweenService::Get().KillAll(false);
+    MainThreadDispatcher::Clear();
+    Time::Reset();
+    fixedAccumulator_ = 0;
+    pendingLoad_ = -1;
+    scene_ = std::make_unique<Scene>();
+    scene_->name_ = "Untitled";
+    scene_->loaded_ = true;
+    activeScene_ = scene_.get();
+}
+
+// ---------------------------------------------------------------- the frame
+
+void World::AddSystem(FrameSystem* system) {
+    if (std::find(systems_.begin(), systems_.end(), system) == systems_.end()) systems_.push_back(system);
+}
+
+void World::RemoveSystem(FrameSystem* system) { std::erase(systems_, system); }
+
+void World::RunStarts() {
+    // Only what was pending when the step began; a component made by a Start waits for
+    // the next frame. Inactive ones stay pending, in order, until they become active.
+    std::vector<Component*> batch;
+    batch.swap(pendingStart_);
+    size_t kept = 0;
+    for (size_t i = 0; i < batch.size(); ++i) {
+        Component* c = batch[i];
+        if (!c) continue;
+        if (!c->live_ || !c->awoken_) {
+            batch[kept++] = c;
+            continue;
+        }
+        c->started_ = true;
+        Guard(*c, "Start", [&] { c->Start(); });
+    }
+    batch.resize(kept);
+    batch.insert(batch.end(), pendingStart_.begin(), pendingStart_.end());
+    pendingStart_.swap(batch);
+}
+
+void World::RunFixedSteps() {
+    const float step = Time::fixedDeltaTime();
+    fixedAccumulator_ += Time::deltaTime();
+    // A tiny tolerance keeps 1/60 s frames from drifting a step late through rounding.
+    while (fixedAccumulator_ + 1e-9 >= step) {
+        fixedAccumulator_ -= step;
+        Time::BeginFixedStep();
+        for (size_t i = 0; i < components_.size(); ++i) {
+            Component* c = components_[i];
+            if (c && c->started_ && c->live_) Guard(*c, "FixedUpdate", [&] { c->FixedUpdate(); });
+        }
+        for (FrameSystem* s : systems_) s->OnFixedStep(step);
+        RoutineScheduler::Get().ResumeFixedStep();
+        Time::EndFixedStep();
+    }
+}
+
+void World::Frame(float deltaTime) {
+    inFrame_ = true;
+    Time::BeginFrame(deltaTime);
+    MainThreadDispatcher::RunPending();
+    for (FrameSystem* s : systems_) s->OnInput();
+    RunStarts();
+    RunFixedSteps();
+
+    const float dt = Time::deltaTime();
+    for (size_t i = 0, n = components_.size(); i < n; ++i) {
+        Component* c = components_[i];
+        if (c && c->started_ && c->live_) Guard(*c, "Update", [&] { c->Update(); });
+    }
+    for (FrameSystem* s : systems_) s->OnUpdate(dt);
+    RoutineScheduler::Get().ResumeFrame();
+    TweenService::Get().Update(dt);
+    for (size_t i = 0, n = components_.size(); i < n; ++i) {
+        Component* c = components_[i];
+        if (c && c->started_ && c->live_) Guard(*c, "LateUpdate", [&] { c->LateUpdate(); });
+    }
+    for (FrameSystem* s : systems_) s->OnLateUpdate(dt);
+    for (FrameSystem* s : systems_) s->OnRender();
+
+    DestroyMarked();
+    CompactComponents();
+    inFrame_ = false;
+    ApplyPendingLoad();
+}
+
+void World::Simulate(float seconds, float frameTime) {
+    const int frames = static_cast<int>(seconds / frameTime + 0.5f);
+    for (int i = 0; i < frames; ++i) Frame(frameTime);
+}
+
+}  // namespace engine

@@ -1,0 +1,325 @@
+#include "engine/tween/tween.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <exception>
+#include <variant>
+#include <vector>
+
+#include "engine/core/log.h"
+
+// How the service keeps its tweens
+//
+// Records live in slots that never move (the slot table holds pointers), so a callback may
+// create tweens while a record's own std::function is running. A handle is the slot index
+// plus the slot's generation; the generation changes when the slot is reused, so an old
+// handle finds nothing.
+//
+// Nothing is released while tween code may be on the stack (depth > 0): killing marks a
+// record dead, and the outermost call releases dead records (their functions and what they
+// captured) and recycles their slots. `order` keeps the live slots in creation order, which
+// is the order callbacks run in; an update only visits the records that existed when it
+// began.
+
+namespace engine {
+
+namespace {
+
+template <class T>
+struct Channel {
+    std::function<T()> get;
+    std::function<void(T)> set;
+    T start{};
+    T end{};
+};
+using AnyChannel = std::variant<Channel<float>, Channel<Vector3>, Channel<Color>>;
+
+float Lerp(float a, float b, float k) { return a + (b - a) * k; }
+Vector3 Lerp(const Vector3& a, const Vector3& b, float k) { return a + (b - a) * k; }
+Color Lerp(const Color& a, const Color& b, float k) {
+    return {Lerp(a.r, b.r, k), Lerp(a.g, b.g, k), Lerp(a.b, b.b, k), Lerp(a.a, b.a, k)};
+}
+
+// Finishing: inside its own last callbacks; it can no longer be killed or changed.
+enum class State : uint8_t { Free, Running, Finishing, Dead, Released };
+
+struct Record {
+    uint32_t generation = 1;
+    State state = State::Free;
+    bool started = false;  // the start value has been read
+    Ease ease = Ease::Linear;
+    float delay = 0;
+    float duration = 0;
+    double elapsed = 0;  // double: a float sum of frame deltas drifts past a frame's worth
+    HandleId target;
+    AnyChannel channel;
+    std::function<void()> onUpdate;
+    std::function<void()> onComplete;
+};
+
+bool TargetGone(HandleId target) { return target && Handled::Resolve(target) == nullptr; }
+
+}  // namespace
+
+struct TweenService::Impl {
+    std::vector<std::unique_ptr<Record>> slots;
+    std::vector<uint32_t> order;  // slots of live records, in creation order
+    std::vector<uint32_t> freeSlots;
+    size_t active = 0;
+    int depth = 0;
+    bool dirty = false;
+
+    // Every public entry point holds one, so the outermost releases what was killed.
+    struct Scope {
+        Impl& impl;
+        explicit Scope(Impl& i) : impl(i) { ++impl.depth; }
+        ~Scope() {
+            if (--impl.depth == 0 && impl.dirty) impl.Release();
+        }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+    };
+
+    static uint64_t IdOf(uint32_t slot, const Record& r) {
+        return (static_cast<uint64_t>(r.generation) << 32) | (slot + 1);
+    }
+
+    Record* FindRunning(uint64_t id) {
+        const uint32_t low = static_cast<uint32_t>(id);
+        if (low == 0 || low > slots.size()) return nullptr;
+        Record& r = *slots[low - 1];
+        if (r.generation != static_cast<uint32_t>(id >> 32) || r.state != State::Running) {
+            return nullptr;
+        }
+        return &r;
+    }
+
+    uint64_t Add(AnyChannel channel, float duration, Ease ease) {
+        uint32_t slot;
+        if (!freeSlots.empty()) {
+            slot = freeSlots.back();
+            freeSlots.pop_back();
+        } else {
+            slot = static_cast<uint32_t>(slots.size());
+            slots.push_back(std::make_unique<Record>());
+        }
+        Record& r = *slots[slot];
+        r.state = State::Running;
+        r.started = false;
+        r.ease = ease;
+        r.delay = 0;
+        r.duration = duration;
+        r.elapsed = 0;
+        r.target = {};
+        r.channel = std::move(channel);
+        order.push_back(slot);
+        ++active;
+        return IdOf(slot, r);
+    }
+
+    void Remove(Record& r) {
+        if (r.state == State::Running) --active;
+        if (r.state == State::Running || r.state == State::Finishing) {
+            r.state = State::Dead;
+            dirty = true;
+        }
+    }
+
+    // Runs `f` on `r`; a throw is logged and removes the tween, and the service goes on.
+    template <class F>
+    void Guarded(Record& r, uint64_t id, F&& f) {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            Log::Error(fmt::format("Tween {} failed in a callback: {}", id, e.what()));
+            Remove(r);
+        } catch (...) {
+            Log::Error(fmt::format("Tween {} failed in a callback: unknown exception", id));
+            Remove(r);
+        }
+    }
+
+    void Complete(Record& r) {
+        --active;
+        r.state = State::Finishing;
+        if (!TargetGone(r.target)) {
+            std::visit([](auto& c) { c.set(c.end); }, r.channel);
+            if (r.onUpdate) r.onUpdate();
+            if (r.onComplete) r.onComplete();
+        }
+        Remove(r);
+    }
+
+    void Kill(Record& r, uint64_t id, bool complete) {
+        if (complete) {
+            Guarded(r, id, [&] { Complete(r); });
+        } else {
+            Remove(r);
+        }
+    }
+
+    void Step(Record& r, float dt) {
+        if (TargetGone(r.target)) {
+            Remove(r);
+            return;
+        }
+        r.elapsed += dt;
+        if (r.elapsed < r.delay) return;
+        const double t = r.duration > 0 ? (r.elapsed - r.delay) / r.duration : 1.0;
+        if (t >= 1) {
+            Complete(r);
+            return;
+        }
+        const float k = EaseValue(r.ease, static_cast<float>(std::max(t, 0.0)));
+        const bool first = !r.started;
+        r.started = true;
+        std::visit(
+            [&](auto& c) {
+                if (first) c.start = c.get();
+                c.set(Lerp(c.start, c.end, k));
+            },
+            r.channel);
+        if (r.onUpdate) r.onUpdate();
+    }
+
+    void Release() {
+        dirty = false;
+        // Dropping a function destroys what it captured, which may kill or create tweens;
+        // keep depth raised so that only marks records, and sweep until nothing is left.
+        ++depth;
+        for (bool again = true; again;) {
+            again = false;
+            for (size_t i = 0; i < order.size(); ++i) {
+                Record& r = *slots[order[i]];
+                if (r.state != State::Dead) continue;
+                r.state = State::Released;
+                r.channel = AnyChannel{};
+                r.onUpdate = nullptr;
+                r.onComplete = nullptr;
+                again = true;
+            }
+        }
+        --depth;
+        dirty = false;
+
+        size_t kept = 0;
+        for (size_t i = 0; i < order.size(); ++i) {
+            const uint32_t slot = order[i];
+            Record& r = *slots[slot];
+            if (r.state == State::Released) {
+                r.state = State::Free;
+                if (++r.generation == 0) r.generation = 1;
+                freeSlots.push_back(slot);
+            } else {
+                order[kept++] = slot;
+            }
+        }
+        order.resize(kept);
+    }
+};
+
+// -- Tween --
+
+bool Tween::IsActive() const { return TweenService::Get().impl_->FindRunning(id_) != nullptr; }
+
+Tween& Tween::SetDelay(float seconds) {
+    if (Record* r = TweenService::Get().impl_->FindRunning(id_)) r->delay = seconds;
+    return *this;
+}
+
+Tween& Tween::SetEase(Ease ease) {
+    if (Record* r = TweenService::Get().impl_->FindRunning(id_)) r->ease = ease;
+    return *this;
+}
+
+Tween& Tween::OnUpdate(std::function<void()> f) {
+    if (Record* r = TweenService::Get().impl_->FindRunning(id_)) r->onUpdate = std::move(f);
+    return *this;
+}
+
+Tween& Tween::OnComplete(std::function<void()> f) {
+    if (Record* r = TweenService::Get().impl_->FindRunning(id_)) r->onComplete = std::move(f);
+    return *this;
+}
+
+Tween& Tween::SetTarget(HandleId target) {
+    if (Record* r = TweenService::Get().impl_->FindRunning(id_)) r->target = target;
+    return *this;
+}
+
+void Tween::Kill(bool complete) {
+    TweenService::Impl& impl = *TweenService::Get().impl_;
+    Record* r = impl.FindRunning(id_);
+    if (!r) return;
+    TweenService::Impl::Scope scope(impl);
+    impl.Kill(*r, id_, complete);
+}
+
+// -- TweenService --
+
+TweenService::TweenService() : impl_(std::make_unique<Impl>()) {}
+TweenService::~TweenService() = default;
+
+TweenService& TweenService::Get() {
+    static TweenService service;
+    return service;
+}
+
+Tween TweenService::To(std::function<float()> getter, std::function<void(float)> setter,
+                       float end, float duration) {
+    return Tween(impl_->Add(Channel<float>{std::move(getter), std::move(setter), {}, end},
+                            duration, defaultEase_));
+}
+
+Tween TweenService::To(std::function<Vector3()> getter, std::function<void(Vector3)> setter,
+                       Vector3 end, float duration) {
+    return Tween(impl_->Add(Channel<Vector3>{std::move(getter), std::move(setter), {}, end},
+                            duration, defaultEase_));
+}
+
+Tween TweenService::To(std::function<Color()> getter, std::function<void(Color)> setter,
+                       Color end, float duration) {
+    return Tween(impl_->Add(Channel<Color>{std::move(getter), std::move(setter), {}, end},
+                            duration, defaultEase_));
+}
+
+void TweenService::Update(float deltaTime) {
+    Impl::Scope scope(*impl_);
+    const size_t count = impl_->order.size();
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t slot = impl_->order[i];
+        Record& r = *impl_->slots[slot];
+        if (r.state != State::Running) continue;
+        impl_->Guarded(r, Impl::IdOf(slot, r), [&] { impl_->Step(r, deltaTime); });
+    }
+}
+
+int TweenService::KillTarget(HandleId target, bool complete) {
+    if (!target) return 0;
+    Impl::Scope scope(*impl_);
+    int killed = 0;
+    const size_t count = impl_->order.size();
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t slot = impl_->order[i];
+        Record& r = *impl_->slots[slot];
+        if (r.state != State::Running || !(r.target == target)) continue;
+        impl_->Kill(r, Impl::IdOf(slot, r), complete);
+        ++killed;
+    }
+    return killed;
+}
+
+void TweenService::KillAll(bool complete) {
+    Impl::Scope scope(*impl_);
+    const size_t count = impl_->order.size();
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t slot = impl_->order[i];
+        Record& r = *impl_->slots[slot];
+        if (r.state == State::Running) impl_->Kill(r, Impl::IdOf(slot, r), complete);
+    }
+}
+
+size_t TweenService::ActiveCount() const { return impl_->active; }
+
+}  // namespace engine
