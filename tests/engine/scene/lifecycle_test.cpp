@@ -1,0 +1,259 @@
+// The frame order and object lifecycle that the game logic relies on, shown on small
+// scenes built in code.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/scene/world.h"
+
+namespace engine {
+namespace {
+
+std::vector<std::string> calls;
+
+// Records every hook it receives as "<object>.<hook>".
+struct Spy : Component {
+    std::function<void(Spy&)> onStart, onUpdate, onAwake;
+    void Record(const char* hook) { calls.push_back(name() + "." + hook); }
+    void Awake() override {
+        Record("Awake");
+        if (onAwake) onAwake(*this);
+    }
+    void OnEnable() override { Record("OnEnable"); }
+    void Start() override {
+        Record("Start");
+        if (onStart) onStart(*this);
+    }
+    void FixedUpdate() override { Record("FixedUpdate"); }
+    void Update() override {
+        Record("Update");
+        if (onUpdate) onUpdate(*this);
+    }
+    void LateUpdate() override { Record("LateUpdate"); }
+    void OnDisable() override { Record("OnDisable"); }
+    void OnDestroy() override { Record("OnDestroy"); }
+};
+
+class Lifecycle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        World::Get().Reset();
+        calls.clear();
+    }
+    World& world = World::Get();
+    static constexpr float kFrame = 1.0f / 60.0f;
+
+    Spy& Make(const std::string& name, Transform* parent = nullptr) {
+        return world.CreateObject(name, parent).AddComponent<Spy>();
+    }
+    // The calls recorded for one hook, in order.
+    static std::vector<std::string> Only(const std::string& hook) {
+        std::vector<std::string> out;
+        for (const auto& c : calls)
+            if (c.size() > hook.size() && c.compare(c.size() - hook.size(), hook.size(), hook) == 0 &&
+                c[c.size() - hook.size() - 1] == '.')
+                out.push_back(c);
+        return out;
+    }
+};
+
+TEST_F(Lifecycle, CreationHooksRunAtOnceAndStartWaitsForTheNextFrameStep) {
+    Make("a");
+    EXPECT_EQ(calls, (std::vector<std::string>{"a.Awake", "a.OnEnable"}));
+    calls.clear();
+    world.Frame(kFrame);
+    EXPECT_EQ(calls.front(), "a.Start");
+    EXPECT_EQ(Only("Update"), std::vector<std::string>{"a.Update"});
+}
+
+TEST_F(Lifecycle, AnObjectCreatedDuringAFrameStartsOnTheNextFrame) {
+    Spy& maker = Make("maker");
+    bool made = false;
+    maker.onUpdate = [&](Spy&) {
+        if (!made) {
+            made = true;
+            Make("late");
+        }
+    };
+    world.Frame(kFrame);
+    EXPECT_EQ(Only("Start"), std::vector<std::string>{"maker.Start"});
+    EXPECT_EQ(Only("Update"), std::vector<std::string>{"maker.Update"});
+    calls.clear();
+    world.Frame(kFrame);
+    EXPECT_EQ(Only("Start"), std::vector<std::string>{"late.Start"});
+    EXPECT_EQ(Only("Update"), (std::vector<std::string>{"maker.Update", "late.Update"}));
+}
+
+TEST_F(Lifecycle, ObjectsMadeByAStartStartInALaterPassInCreationOrder) {
+    Spy& first = Make("first");
+    first.onStart = [&](Spy&) {
+        Make("spawnA");
+        Make("spawnB");
+    };
+    Make("second");
+    world.Frame(kFrame);
+    EXPECT_EQ(Only("Start"), (std::vector<std::string>{"first.Start", "second.Start"}));
+    calls.clear();
+    world.Frame(kFrame);
+    EXPECT_EQ(Only("Start"), (std::vector<std::string>{"spawnA.Start", "spawnB.Start"}));
+}
+
+TEST_F(Lifecycle, DestructionHappensAtTheEndOfTheFrameAndReferencesThenTestMissing) {
+    Spy& victim = Make("victim");
+    Spy& child = Make("child", &victim.transform());
+    Ref<GameObject> victimRef(&victim.gameObject());
+    Ref<Spy> childRef(&child);
+    Spy& killer = Make("killer");
+    killer.onUpdate = [&](Spy&) {
+        if (victimRef) {
+            world.Destroy(*victimRef);
+            // Still there for the rest of the frame, children included.
+            EXPECT_TRUE(victimRef);
+            EXPECT_EQ(victimRef->transform().Find("child"), &childRef->transform());
+        }
+    };
+    world.Frame(kFrame);
+    EXPECT_FALSE(victimRef);
+    EXPECT_FALSE(childRef);
+    EXPECT_EQ(victimRef, nullptr);
+    // Disable before destroy, and the hooks come after every update of the frame.
+    const std::vector<std::string> tail(calls.end() - 4, calls.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"victim.OnDisable", "child.OnDisable", "victim.OnDestroy",
+                                              "child.OnDestroy"}));
+    EXPECT_EQ(world.objectCount(), 1u);
+}
+
+TEST_F(Lifecycle, UpdatesRunInCreationOrderAndSkipInactiveAndDisabledComponents) {
+    Make("a");
+    Spy& b = Make("b");
+    Spy& c = Make("c");
+    Make("d");
+    world.Frame(kFrame);
+    b.gameObject().SetActive(false);
+    c.enabled(false);
+    calls.clear();
+    world.Frame(kFrame);
+    EXPECT_EQ(Only("Update"), (std::vector<std::string>{"a.Update", "d.Update"}));
+    EXPECT_EQ(Only("LateUpdate"), (std::vector<std::string>{"a.LateUpdate", "d.LateUpdate"}));
+}
+
+TEST_F(Lifecycle, StartWaitsUntilTheObjectIsActive) {
+    GameObject& parent = world.CreateObject("parent");
+    parent.SetActive(false);
+    Make("sleeper", &parent.transform());
+    EXPECT_EQ(calls, std::vector<std::string>{"sleeper.Awake"});
+    world.Frame(kFrame);
+    world.Frame(kFrame);
+    EXPECT_TRUE(Only("Start").empty());
+    parent.SetActive(true);
+    EXPECT_EQ(calls.back(), "sleeper.OnEnable");
+    world.Frame(kFrame);
+    EXPECT_EQ(Only("Start"), std::vector<std::string>{"sleeper.Start"});
+}
+
+TEST_F(Lifecycle, ActiveFlagsOwnAndInHierarchy) {
+    GameObject& root = world.CreateObject("root");
+    GameObject& child = world.CreateObject("child", &root.transform());
+    root.SetActive(false);
+    EXPECT_TRUE(child.activeSelf());
+    EXPECT_FALSE(child.activeInHierarchy());
+    child.SetActive(false);
+    root.SetActive(true);
+    EXPECT_FALSE(child.activeInHierarchy());
+    child.SetActive(true);
+    EXPECT_TRUE(child.activeInHierarchy());
+}
+
+Routine Ticker(int& ticks) {
+    for (;;) {
+        ++ticks;
+        co_await WaitForNextFrame{};
+    }
+}
+
+TEST_F(Lifecycle, DeactivationStopsRoutinesAndReactivationDoesNotRestartThem) {
+    Spy& s = Make("host");
+    int ticks = 0;
+    s.StartCoroutine(Ticker(ticks), "tick");
+    EXPECT_EQ(ticks, 1);
+    world.Frame(kFrame);
+    world.Frame(kFrame);
+    EXPECT_EQ(ticks, 3);
+    s.gameObject().SetActive(false);
+    s.gameObject().SetActive(true);
+    world.Frame(kFrame);
+    EXPECT_EQ(ticks, 3);
+}
+
+TEST_F(Lifecycle, FixedStepsFollowScaledTime) {
+    Make("body");
+    world.Simulate(1.0f);  // 60 frames of 1/60 s
+    EXPECT_EQ(Only("FixedUpdate").size(), 50u);
+    calls.clear();
+    Time::timeScale(0.5f);
+    world.Simulate(1.0f);
+    EXPECT_EQ(Only("FixedUpdate").size(), 25u);
+    calls.clear();
+    Time::timeScale(0);
+    world.Simulate(1.0f);
+    EXPECT_TRUE(Only("FixedUpdate").empty());
+}
+
+TEST_F(Lifecycle, AFaultInAHookIsLoggedWithTheObjectPathAndTheFrameGoesOn) {
+    GameObject& parent = world.CreateObject("Parent");
+    Spy& bad = Make("Bad", &parent.transform());
+    bad.onUpdate = [](Spy&) { throw std::out_of_range("index 3"); };
+    Make("after");
+    LogCapture log;
+    world.Frame(kFrame);
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_EQ(log.entries()[0].level, LogLevel::Error);
+    EXPECT_NE(log.entries()[0].text.find("Parent/Bad"), std::string::npos);
+    EXPECT_NE(log.entries()[0].text.find("index 3"), std::string::npos);
+    EXPECT_EQ(Only("Update").back(), "after.Update");
+}
+
+TEST_F(Lifecycle, ASceneLoadReplacesEveryObjectButTheSurvivors) {
+    int builds = 0;
+    world.SetBuildScene(0, "Arena", [&](Scene&) {
+        ++builds;
+        Make("sceneObject");
+    });
+    world.LoadSceneNow(0);
+    Ref<GameObject> first(&world.Find("sceneObject")->transform().gameObject());
+    GameObject& keeper = world.CreateObject("keeper");
+    world.DontDestroyOnLoad(keeper);
+
+    // A load asked for during a frame waits for its end.
+    Spy& asker = Make("asker");
+    asker.onUpdate = [&](Spy&) { world.LoadScene(0); };
+    world.Frame(kFrame);
+    EXPECT_EQ(builds, 2);
+    EXPECT_FALSE(first);
+    ASSERT_NE(world.Find("sceneObject"), nullptr);
+    EXPECT_EQ(world.Find("asker"), nullptr);
+    EXPECT_EQ(world.Find("keeper"), &keeper);
+    EXPECT_EQ(world.activeScene().buildIndex(), 0);
+    EXPECT_EQ(world.activeScene().name(), "Arena");
+}
+
+TEST_F(Lifecycle, FindFirstObjectByTypeSkipsInactiveObjectsAndFindsInterfaces) {
+    struct Marker {
+        virtual ~Marker() = default;
+    };
+    struct Tagged : Component, Marker {};
+    GameObject& off = world.CreateObject("off");
+    off.AddComponent<Tagged>();
+    off.SetActive(false);
+    GameObject& on = world.CreateObject("on");
+    Tagged& wanted = on.AddComponent<Tagged>();
+    EXPECT_EQ(world.FindFirstObjectByType<Marker>(), static_cast<Marker*>(&wanted));
+    EXPECT_EQ(on.GetComponentInParent<Marker>(), static_cast<Marker*>(&wanted));
+}
+
+}  // namespace
+}  // namespace engine
