@@ -36,7 +36,7 @@ TEST_F(TransformTest, WorldPlacementComposesThroughParents) {
     child.localPosition({0, 0, 1});
     ExpectNear(child.position(), {12, 0, 0});
     child.position({10, 0, -4});
-    ExpectNear(child.localPosition(), {-2, 0, 0});
+    ExpectNear(child.localPosition(), {2, 0, 0});  // a quarter turn maps local +X to world -Z
     ExpectNear(child.InverseTransformPoint(child.position()), {0, 0, 0});
 }
 
