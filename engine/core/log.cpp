@@ -24,7 +24,6 @@ struct LogState {
     int nextSinkId = 1;
     std::ofstream file;
     bool echo = true;
-    bool colourTerminal = isatty(STDERR_FILENO) == 1;
 };
 
 LogState& State() {
@@ -33,7 +32,9 @@ LogState& State() {
     return *state;
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
@@ -70,10 +71,10 @@ std::optional<Rgb> ParseColour(std::string_view value) {
     }
     // The handful of names rich text commonly uses.
     static constexpr std::pair<std::string_view, Rgb> kNamed[] = {
-        {"black", {0, 0, 0}},        {"blue", {0, 0, 255}},      {"cyan", {0, 255, 255}},
-        {"green", {0, 128, 0}},      {"grey", {128, 128, 128}},  {"gray", {128, 128, 128}},
-        {"lime", {0, 255, 0}},       {"magenta", {255, 0, 255}}, {"orange", {255, 165, 0}},
-        {"red", {255, 0, 0}},        {"white", {255, 255, 255}}, {"yellow", {255, 255, 0}},
+        {"black", {0, 0, 0}},   {"blue", {0, 0, 255}},      {"cyan", {0, 255, 255}},
+        {"green", {0, 128, 0}}, {"grey", {128, 128, 128}},  {"gray", {128, 128, 128}},
+        {"lime", {0, 255, 0}},  {"magenta", {255, 0, 255}}, {"orange", {255, 165, 0}},
+        {"red", {255, 0, 0}},   {"white", {255, 255, 255}}, {"yellow", {255, 255, 0}},
     };
     for (const auto& [name, rgb] : kNamed) {
         if (value.size() == name.size() && StartsWithNoCase(value, name)) return rgb;
@@ -123,15 +124,20 @@ void Tokenize(std::string_view text, Visit&& visit) {
     flush(text.size());
 }
 
-std::string AnsiColour(Rgb c) { return fmt::format("\x1b[38;2;{};{};{}m", c.r, c.g, c.b); }
+std::string AnsiColour(Rgb c) {
+    return fmt::format("\x1b[38;2;{};{};{}m", c.r, c.g, c.b);
+}
 
 constexpr std::string_view kAnsiReset = "\x1b[0m";
 
 std::string_view LevelPrefix(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return "";
-        case LogLevel::Warning: return "Warning: ";
-        case LogLevel::Error: return "Error: ";
+        case LogLevel::Info:
+            return "";
+        case LogLevel::Warning:
+            return "Warning: ";
+        case LogLevel::Error:
+            return "Error: ";
     }
     return "";
 }
@@ -142,9 +148,14 @@ std::string TerminalLine(LogLevel level, std::string_view text, bool colour) {
         line = std::string(LevelPrefix(level)) + Log::StripMarkup(text);
     } else {
         switch (level) {
-            case LogLevel::Info: break;
-            case LogLevel::Warning: line = "\x1b[1;33mWarning:\x1b[0m "; break;
-            case LogLevel::Error: line = "\x1b[1;31mError:\x1b[0m "; break;
+            case LogLevel::Info:
+                break;
+            case LogLevel::Warning:
+                line = "\x1b[1;33mWarning:\x1b[0m ";
+                break;
+            case LogLevel::Error:
+                line = "\x1b[1;31mError:\x1b[0m ";
+                break;
         }
         line += Log::ToAnsi(text);
     }
@@ -154,9 +165,15 @@ std::string TerminalLine(LogLevel level, std::string_view text, bool colour) {
 
 }  // namespace
 
-void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
-void Log::Warning(std::string_view text) { Write(LogLevel::Warning, text); }
-void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
+void Log::Info(std::string_view text) {
+    Write(LogLevel::Info, text);
+}
+void Log::Warning(std::string_view text) {
+    Write(LogLevel::Warning, text);
+}
+void Log::Error(std::string_view text) {
+    Write(LogLevel::Error, text);
+}
 
 void Log::Write(LogLevel level, std::string_view text) {
     LogState& s = State();
@@ -165,7 +182,8 @@ void Log::Write(LogLevel level, std::string_view text) {
     {
         std::lock_guard lock(s.mutex);
         if (s.echo) {
-            const std::string line = TerminalLine(level, text, s.colourTerminal);
+            // Asked every time: stderr may be redirected after start-up (tests capture it).
+            const std::string line = TerminalLine(level, text, isatty(STDERR_FILENO) == 1);
             std::fwrite(line.data(), 1, line.size(), stderr);
         }
         if (s.file.is_open()) {
@@ -232,7 +250,9 @@ std::string Log::ToAnsi(std::string_view text) {
     std::vector<Rgb> open;
     Tokenize(text, [&](const Token& t) {
         switch (t.kind) {
-            case Token::Text: out += t.text; break;
+            case Token::Text:
+                out += t.text;
+                break;
             case Token::Open:
                 open.push_back(t.colour);
                 out += AnsiColour(t.colour);
@@ -258,7 +278,9 @@ LogCapture::LogCapture() {
     sink_ = Log::AddSink([this](const LogEntry& e) { entries_.push_back(e); });
 }
 
-LogCapture::~LogCapture() { Log::RemoveSink(sink_); }
+LogCapture::~LogCapture() {
+    Log::RemoveSink(sink_);
+}
 
 bool LogCapture::Contains(std::string_view text) const {
     return std::any_of(entries_.begin(), entries_.end(),
