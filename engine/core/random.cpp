@@ -17,7 +17,9 @@ uint64_t SplitMix64(uint64_t& x) {
     return z ^ (z >> 31);
 }
 
-constexpr uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+constexpr uint64_t Rotl(uint64_t x, int k) {
+    return (x << k) | (x >> (64 - k));
+}
 
 constexpr float kU24Max = 16777215.0f;  // 2^24 - 1: every value of a 24-bit draw is a float
 
@@ -56,7 +58,9 @@ int32_t Prng::Range(int32_t lo, int32_t hi) {
     return static_cast<int32_t>(static_cast<int64_t>(lo) + static_cast<int64_t>(m >> 32));
 }
 
-float Prng::Value01() { return static_cast<float>(NextU32() >> 8) / kU24Max; }
+float Prng::Value01() {
+    return static_cast<float>(NextU32() >> 8) / kU24Max;
+}
 
 float Prng::Range(float a, float b) {
     const float t = Value01();
@@ -93,11 +97,21 @@ void Random::InitState(uint64_t seed) {
     Shared().prng.Seed(seed);
 }
 
-uint64_t Random::seed() { return Shared().seed; }
-int32_t Random::Range(int32_t lo, int32_t hi) { return Shared().prng.Range(lo, hi); }
-float Random::Range(float a, float b) { return Shared().prng.Range(a, b); }
-float Random::value() { return Shared().prng.Value01(); }
-Prng& Random::generator() { return Shared().prng; }
+uint64_t Random::seed() {
+    return Shared().seed;
+}
+int32_t Random::Range(int32_t lo, int32_t hi) {
+    return Shared().prng.Range(lo, hi);
+}
+float Random::Range(float a, float b) {
+    return Shared().prng.Range(a, b);
+}
+float Random::value() {
+    return Shared().prng.Value01();
+}
+Prng& Random::generator() {
+    return Shared().prng;
+}
 
 Vector3 Random::insideUnitSphere() {
     // Rejection from the enclosing cube: uniform in the ball and deterministic; about half
