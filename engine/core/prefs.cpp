@@ -12,8 +12,8 @@
 #include <fstream>
 #include <limits>
 #include <memory>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -51,7 +51,9 @@ double FloatForJson(float f) {
     return f;
 }
 
-std::string Quoted(const std::string& key) { return json(key).dump(); }
+std::string Quoted(const std::string& key) {
+    return json(key).dump();
+}
 
 // Keeps what the user had: the file moves to the first free .corrupt name, never over one.
 void MoveCorruptAside(const fs::path& file, std::string_view problem) {
@@ -64,13 +66,15 @@ void MoveCorruptAside(const fs::path& file, std::string_view problem) {
     }
     fs::rename(file, aside, ec);
     if (ec) {
-        Log::Error(fmt::format("The preferences file {} is corrupt ({}) and could not be moved "
-                               "aside: {}; starting with empty preferences",
-                               file.string(), problem, ec.message()));
+        Log::Error(
+            fmt::format("The preferences file {} is corrupt ({}) and could not be moved "
+                        "aside: {}; starting with empty preferences",
+                        file.string(), problem, ec.message()));
     } else {
-        Log::Error(fmt::format("The preferences file {} is corrupt ({}); kept as {}, starting "
-                               "with empty preferences",
-                               file.string(), problem, aside.string()));
+        Log::Error(
+            fmt::format("The preferences file {} is corrupt ({}); kept as {}, starting "
+                        "with empty preferences",
+                        file.string(), problem, aside.string()));
     }
 }
 
@@ -95,11 +99,15 @@ fs::path UserDataDir() {
     }
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (ec) Log::Error(fmt::format("Cannot create the user data folder {}: {}", dir.string(), ec.message()));
+    if (ec)
+        Log::Error(
+            fmt::format("Cannot create the user data folder {}: {}", dir.string(), ec.message()));
     return dir;
 }
 
-PrefsStore::PrefsStore(fs::path file) : file_(std::move(file)) { Load(); }
+PrefsStore::PrefsStore(fs::path file) : file_(std::move(file)) {
+    Load();
+}
 
 int PrefsStore::GetInt(std::string_view key, int defaultValue) const {
     auto it = values_.find(key);
@@ -142,7 +150,9 @@ void PrefsStore::SetString(std::string_view key, std::string_view value) {
     Save();
 }
 
-bool PrefsStore::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool PrefsStore::HasKey(std::string_view key) const {
+    return values_.find(key) != values_.end();
+}
 
 void PrefsStore::DeleteKey(std::string_view key) {
     if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
@@ -158,6 +168,13 @@ void PrefsStore::Load() {
     values_.clear();
     std::error_code ec;
     if (!fs::exists(file_, ec)) return;
+    if (!fs::is_regular_file(file_, ec)) {
+        // Something else sits at the path (a folder, say): not ours to move away.
+        Log::Error(fmt::format("The preferences file {} is not a regular file; starting with "
+                               "empty preferences",
+                               file_.string()));
+        return;
+    }
 
     std::string text;
     {
@@ -294,6 +311,8 @@ PrefsStore& Prefs::Store() {
     return *SharedStore();
 }
 
-void Prefs::UseFile(const fs::path& file) { SharedStore() = std::make_unique<PrefsStore>(file); }
+void Prefs::UseFile(const fs::path& file) {
+    SharedStore() = std::make_unique<PrefsStore>(file);
+}
 
 }  // namespace engine
