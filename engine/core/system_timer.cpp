@@ -16,11 +16,16 @@ bool CancellationToken::IsCancellationRequested() const {
     return flag_ && flag_->load(std::memory_order_acquire);
 }
 
-CancellationTokenSource::CancellationTokenSource() : flag_(std::make_shared<std::atomic<bool>>(false)) {}
+CancellationTokenSource::CancellationTokenSource()
+    : flag_(std::make_shared<std::atomic<bool>>(false)) {}
 
-CancellationToken CancellationTokenSource::Token() const { return CancellationToken(flag_); }
+CancellationToken CancellationTokenSource::Token() const {
+    return CancellationToken(flag_);
+}
 
-void CancellationTokenSource::Cancel() { flag_->store(true, std::memory_order_release); }
+void CancellationTokenSource::Cancel() {
+    flag_->store(true, std::memory_order_release);
+}
 
 bool CancellationTokenSource::IsCancellationRequested() const {
     return flag_->load(std::memory_order_acquire);
@@ -43,7 +48,7 @@ struct TimerState {
     uint64_t nextArrival = 0;
     std::thread thread;
     uint64_t generation = 0;  // bumped by Shutdown: the thread of an older one stops
-    bool exiting = false;  // set at process exit: no new thread may start after that
+    bool exiting = false;     // set at process exit: no new thread may start after that
 };
 
 TimerState& State() {
