@@ -25,7 +25,8 @@ public:
     static void Register(std::string_view module, std::string_view className) {
         static_assert(std::is_base_of_v<ClassObject, T>, "T must derive from ClassObject");
         static_assert(std::is_default_constructible_v<T>, "T needs a parameterless constructor");
-        Register(module, className, []() -> std::unique_ptr<ClassObject> { return std::make_unique<T>(); });
+        Register(module, className,
+                 []() -> std::unique_ptr<ClassObject> { return std::make_unique<T>(); });
     }
 
     // True once the module has registered at least one class.
@@ -35,7 +36,8 @@ public:
     static std::unique_ptr<ClassObject> Create(std::string_view module, std::string_view className);
 };
 
-inline constexpr std::string_view kMainModule = "main";  // the game's main code module
-inline constexpr std::string_view kCoreModule = "core";  // the toolkit's own module and core library
+// The game's main code module, and the toolkit's own module with its core library.
+inline constexpr std::string_view kMainModule = "main";
+inline constexpr std::string_view kCoreModule = "core";
 
 }  // namespace engine
