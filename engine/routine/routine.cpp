@@ -90,7 +90,9 @@ void DestroyChain(Routine::Handle leaf) {
     }
 }
 
-bool OwnerGone(HandleId owner) { return owner && Handled::Resolve(owner) == nullptr; }
+bool OwnerGone(HandleId owner) {
+    return owner && Handled::Resolve(owner) == nullptr;
+}
 
 }  // namespace
 

@@ -35,8 +35,12 @@ struct Channel {
 };
 using AnyChannel = std::variant<Channel<float>, Channel<Vector3>, Channel<Color>>;
 
-float Lerp(float a, float b, float k) { return a + (b - a) * k; }
-Vector3 Lerp(const Vector3& a, const Vector3& b, float k) { return a + (b - a) * k; }
+float Lerp(float a, float b, float k) {
+    return a + (b - a) * k;
+}
+Vector3 Lerp(const Vector3& a, const Vector3& b, float k) {
+    return a + (b - a) * k;
+}
 Color Lerp(const Color& a, const Color& b, float k) {
     return {Lerp(a.r, b.r, k), Lerp(a.g, b.g, k), Lerp(a.b, b.b, k), Lerp(a.a, b.a, k)};
 }
@@ -58,7 +62,9 @@ struct Record {
     std::function<void()> onComplete;
 };
 
-bool TargetGone(HandleId target) { return target && Handled::Resolve(target) == nullptr; }
+bool TargetGone(HandleId target) {
+    return target && Handled::Resolve(target) == nullptr;
+}
 
 }  // namespace
 
@@ -221,7 +227,9 @@ struct TweenService::Impl {
 
 // -- Tween --
 
-bool Tween::IsActive() const { return TweenService::Get().impl_->FindRunning(id_) != nullptr; }
+bool Tween::IsActive() const {
+    return TweenService::Get().impl_->FindRunning(id_) != nullptr;
+}
 
 Tween& Tween::SetDelay(float seconds) {
     if (Record* r = TweenService::Get().impl_->FindRunning(id_)) r->delay = seconds;
@@ -266,10 +274,10 @@ TweenService& TweenService::Get() {
     return service;
 }
 
-Tween TweenService::To(std::function<float()> getter, std::function<void(float)> setter,
-                       float end, float duration) {
-    return Tween(impl_->Add(Channel<float>{std::move(getter), std::move(setter), {}, end},
-                            duration, defaultEase_));
+Tween TweenService::To(std::function<float()> getter, std::function<void(float)> setter, float end,
+                       float duration) {
+    return Tween(impl_->Add(Channel<float>{std::move(getter), std::move(setter), {}, end}, duration,
+                            defaultEase_));
 }
 
 Tween TweenService::To(std::function<Vector3()> getter, std::function<void(Vector3)> setter,
@@ -278,10 +286,10 @@ Tween TweenService::To(std::function<Vector3()> getter, std::function<void(Vecto
                             duration, defaultEase_));
 }
 
-Tween TweenService::To(std::function<Color()> getter, std::function<void(Color)> setter,
-                       Color end, float duration) {
-    return Tween(impl_->Add(Channel<Color>{std::move(getter), std::move(setter), {}, end},
-                            duration, defaultEase_));
+Tween TweenService::To(std::function<Color()> getter, std::function<void(Color)> setter, Color end,
+                       float duration) {
+    return Tween(impl_->Add(Channel<Color>{std::move(getter), std::move(setter), {}, end}, duration,
+                            defaultEase_));
 }
 
 void TweenService::Update(float deltaTime) {
@@ -320,6 +328,8 @@ void TweenService::KillAll(bool complete) {
     }
 }
 
-size_t TweenService::ActiveCount() const { return impl_->active; }
+size_t TweenService::ActiveCount() const {
+    return impl_->active;
+}
 
 }  // namespace engine
