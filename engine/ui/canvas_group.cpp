@@ -1,0 +1,11 @@
+#include "engine/ui/canvas_group.h"
+
+#include "engine/scene/fields.h"
+
+namespace engine {
+
+void CanvasGroup::Fields(FieldVisitor& v) {
+    v("alpha", alpha_);
+}
+
+}  // namespace engine

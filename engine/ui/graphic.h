@@ -1,0 +1,39 @@
+#pragma once
+// Retained UI elements that draw something: a text and an image. They only hold their
+// values for now; the UI renderer reads them when it comes. Colours are multiplied by the
+// alpha of every CanvasGroup above them when drawn.
+
+#include <string>
+
+#include "engine/core/math.h"
+#include "engine/scene/component.h"
+
+namespace engine {
+
+// What every drawn element shares: its tint.
+class Graphic : public Component {
+public:
+    const Color& color() const { return color_; }
+    void color(const Color& c) { color_ = c; }
+
+    void Fields(FieldVisitor& v) override;
+
+private:
+    Color color_ = Color::White();
+};
+
+class Text : public Graphic {
+public:
+    // May hold rich-text colour markup (<color=#RRGGBB>...</color>).
+    const std::string& text() const { return text_; }
+    void text(std::string t) { text_ = std::move(t); }
+
+    void Fields(FieldVisitor& v) override;
+
+private:
+    std::string text_;
+};
+
+class Image : public Graphic {};
+
+}  // namespace engine

@@ -1,0 +1,17 @@
+#include "engine/ui/ui_types.h"
+
+#include "engine/scene/registry.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/graphic.h"
+
+namespace engine {
+
+void RegisterUiTypes() {
+    TypeRegistry::RegisterComponent<Text>("Text");
+    TypeRegistry::RegisterComponent<Image>("Image");
+    TypeRegistry::RegisterComponent<CanvasGroup>("CanvasGroup");
+    TypeRegistry::RegisterComponent<EventSystem>("EventSystem");
+}
+
+}  // namespace engine

@@ -1,0 +1,9 @@
+#pragma once
+// Makes the UI element types known to content files by name.
+
+namespace engine {
+
+// "Text", "Image", "CanvasGroup", "EventSystem". Safe to call more than once.
+void RegisterUiTypes();
+
+}  // namespace engine
