@@ -1,0 +1,9 @@
+#pragma once
+// Makes the render component types known to content files by name.
+
+namespace engine {
+
+// "Camera". Safe to call more than once.
+void RegisterRenderTypes();
+
+}  // namespace engine
