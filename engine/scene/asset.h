@@ -20,6 +20,7 @@ namespace engine {
 class FieldVisitor;
 class GameObject;
 class Transform;
+class ContentBuilder;
 
 // A content file that cannot be used. The message names the file, the object path, the
 // field and what was expected.
@@ -59,7 +60,10 @@ public:
 
     Template();
     ~Template() override;
+    // `root` is a template file's content ({"template": {...}}) or just its object node.
+    // Checked at once, like a loaded file: throws ContentError naming `file`.
     static std::unique_ptr<Template> FromJson(const nlohmann::json& root, std::string file = "<code>");
+    // The builder makes the objects (hooks run as it adds components) and returns the root.
     static std::unique_ptr<Template> FromBuilder(std::string name, Builder builder);
 
     const std::string& name() const { return name_; }
@@ -67,6 +71,7 @@ public:
 
 private:
     friend GameObject& Instantiate(const Template&, Transform*);
+    friend class ContentBuilder;
     struct Data;
     std::unique_ptr<Data> data_;
     std::string name_;
@@ -89,12 +94,14 @@ public:
     }
     // Adds an asset made in code under a path, so content files can refer to it.
     static void Add(std::string path, std::unique_ptr<Asset> asset);
+    // The file of an asset path as messages name it: "assets/templates/rival.json".
     static std::string FileOf(std::string_view path);
     static void Clear();  // tests
 };
 
-// Copies a template under `parent` (or at the top of the active scene). The copy is named
-// after the template with "(Clone)" added ("Coin(Clone)"), and its creation hooks run before this returns.
+// Copies a template under `parent` (or at the top of the active scene); the root's file
+// placement becomes its local placement there. The copy is named after the template with
+// "(Clone)" added ("Coin(Clone)"), and its creation hooks run before this returns.
 GameObject& Instantiate(const Template& original, Transform* parent = nullptr);
 
 // Builds a scene file's objects into the active scene (all objects first, then the
