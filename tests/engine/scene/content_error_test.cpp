@@ -1,0 +1,329 @@
+// Broken content files: each is refused with a message naming the file, the object path,
+// the field and what was expected, and leaves nothing behind that could run.
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "content_fixture.h"
+
+namespace engine::content_test {
+namespace {
+
+struct BrokenFile {
+    const char* name;                                        // the test's name
+    std::vector<std::pair<std::string, std::string>> files;  // asset path, text
+    std::string load;  // an asset path, or "scene:<path>" for a scene file
+    std::string file;  // what the error names
+    std::string object;
+    std::string field;
+    std::string expected;  // a part of what was expected
+};
+
+// A template file of one object "Guy" with `components`, and a child "Puppet" with
+// `puppet` (a whole child node, without braces) when given.
+std::string Guy(const std::string& components, const std::string& puppet = "") {
+    std::string children = puppet.empty() ? "" : ", \"children\": [ {" + puppet + "} ]";
+    return R"({ "template": { "name": "Guy", "components": [ )" + components + " ]" + children +
+           " } }";
+}
+
+const std::string kT = "templates/t";
+const std::string kFile = "assets/templates/t.json";
+
+const BrokenFile kBroken[] = {
+    {"MissingFile", {}, "templates/none", "assets/templates/none.json", "", "", "a file at "},
+    {"NotJson",
+     {{kT, "{ \"template\": {\n  \"name\": \"Guy\",\n} }"}},
+     kT,
+     kFile,
+     "",
+     "",
+     "valid JSON (parse error at line 3, column 1"},
+    {"KeyGivenTwice",
+     {{kT, Guy(R"({"type": "Mover", "speed": 1, "speed": 2})")}},
+     kT,
+     kFile,
+     "",
+     "speed",
+     "each key once"},
+    {"NumberGivenAsText",
+     {{kT, Guy(R"({"type": "Mover", "speed": "fast"})")}},
+     kT,
+     kFile,
+     "Guy",
+     "Mover.speed",
+     "a number, not \"fast\""},
+    {"FractionForAnInteger",
+     {{kT, Guy(R"({"type": "Probe", "count": 1.5})")}},
+     kT,
+     kFile,
+     "Guy",
+     "Probe.count",
+     "an integer"},
+    {"TextForAFlag",
+     {{kT, Guy(R"({"type": "Probe", "flag": "yes"})")}},
+     kT,
+     kFile,
+     "Guy",
+     "Probe.flag",
+     "true or false"},
+    {"ShortVector",
+     {{kT, Guy(R"({"type": "Mover", "offset": [1, 2]})")}},
+     kT,
+     kFile,
+     "Guy",
+     "Mover.offset",
+     "an array of 3 numbers"},
+    {"BadColour",
+     {{kT, Guy(R"({"type": "Probe", "tint": "#12345"})")}},
+     kT,
+     kFile,
+     "Guy",
+     "Probe.tint",
+     "\"#RRGGBB\""},
+    {"UnknownEnumValue",
+     {{kT, Guy(R"({"type": "Probe", "gait": "Fly"})")}},
+     kT,
+     kFile,
+     "Guy",
+     "Probe.gait",
+     "one of: Walk, Run, Crawl"},
+    {"UnknownComponentType",
+     {{kT, Guy(R"({"type": "Mover"}, {"type": "Mvoer"})")}},
+     kT,
+     kFile,
+     "Guy",
+     "components[1].type",
+     "a registered component type, not \"Mvoer\""},
+    {"ComponentWithoutType",
+     {{kT, Guy(R"({"speed": 3})")}},
+     kT,
+     kFile,
+     "Guy",
+     "components[0].type",
+     "the name of a component type"},
+    {"UnknownField",
+     {{kT, Guy(R"({"type": "Mover", "sped": 3})")}},
+     kT,
+     kFile,
+     "Guy",
+     "Mover.sped",
+     "a field of Mover (speed, offset)"},
+    {"UnknownRecordField",
+     {{kT, Guy(R"({"type": "Probe", "item": {"cont": 1}})")}},
+     kT,
+     kFile,
+     "Guy",
+     "Probe.item.cont",
+     "a field of Probe.item (count, label)"},
+    {"WrongListElement",
+     {{kT, Guy(R"({"type": "Probe", "items": [{"count": 1}, {"count": "x"}]})")}},
+     kT,
+     kFile,
+     "Guy",
+     "Probe.items[1].count",
+     "an integer"},
+    {"ReferenceToNothing",
+     {{kT, Guy("", R"("name": "Puppet", "components": [{"type": "Probe", "target": "Hips"}])")}},
+     kT,
+     kFile,
+     "Guy/Puppet",
+     "Probe.target",
+     "nothing is at \"Hips\""},
+    {"ReferenceWithoutTheComponent",
+     {{kT, Guy(R"({"type": "Probe", "mover": ""})")}},
+     kT,
+     kFile,
+     "Guy",
+     "Probe.mover",
+     "an object with a Mover, but the template root has none"},
+    {"BadReferenceInAList",
+     {{kT, Guy(R"({"type": "Probe", "group": ["", "Puppet", "Pupet"]})", R"("name": "Puppet")")}},
+     kT,
+     kFile,
+     "Guy",
+     "Probe.group[2]",
+     "nothing is at \"Pupet\""},
+    {"ReferenceThatIsNotAPath",
+     {{kT, Guy(R"({"type": "Probe", "target": 3})")}},
+     kT,
+     kFile,
+     "Guy",
+     "Probe.target",
+     "an object path (a string) or null"},
+    {"AssetReferenceToNoFile",
+     {{kT, Guy(R"({"type": "Probe", "setting": "settings/none"})")}},
+     kT,
+     kFile,
+     "Guy",
+     "Probe.setting",
+     "a file at "},
+    {"AssetReferenceOfTheWrongType",
+     {{"templates/other", Guy("")},
+      {kT, Guy(R"({"type": "Probe", "setting": "templates/other"})")}},
+     kT,
+     kFile,
+     "Guy",
+     "Probe.setting",
+     "a Setting asset, not the Template at \"templates/other\""},
+    {"LayerOutOfRange",
+     {{kT, Guy("", R"("name": "Puppet", "layer": 32)")}},
+     kT,
+     kFile,
+     "Guy/Puppet",
+     "layer",
+     "an integer from 0 to 31"},
+    {"UnknownObjectKey",
+     {{kT, Guy("", R"("name": "Puppet", "postion": [0, 0, 0])")}},
+     kT,
+     kFile,
+     "Guy/Puppet",
+     "postion",
+     "one of the object keys"},
+    {"ObjectWithoutName",
+     {{kT, Guy("", R"("layer": 1)")}},
+     kT,
+     kFile,
+     "Guy/children[0]",
+     "name",
+     "a name"},
+    {"NameWithASlash",
+     {{kT, Guy("", R"("name": "A/B")")}},
+     kT,
+     kFile,
+     "Guy/children[0]",
+     "name",
+     "without '/'"},
+    {"BadScale",
+     {{kT, Guy("", R"("name": "Puppet", "scale": "big")")}},
+     kT,
+     kFile,
+     "Guy/Puppet",
+     "scale",
+     "an array of 3 numbers"},
+    {"TemplateIncludingItself",
+     {{"templates/a", R"({"template": {"name": "A", "children": [{"template": "templates/b"}]}})"},
+      {"templates/b", R"({"template": {"name": "B", "children": [{"template": "templates/a"}]}})"}},
+     "templates/a",
+     "assets/templates/b.json",
+     "B/children[0]",
+     "template",
+     "(cycle: templates/a -> templates/b -> templates/a)"},
+    {"TemplateWithComponentsToo",
+     {{"templates/other", Guy("")},
+      {kT, Guy("", R"("template": "templates/other", "components": [])")}},
+     kT,
+     kFile,
+     "Guy/children[0]",
+     "components",
+     "nothing beside \"template\""},
+    {"TemplateOfAMissingFile",
+     {{kT, Guy("", R"("template": "templates/gone")")}},
+     kT,
+     kFile,
+     "Guy/children[0]",
+     "template",
+     "a file at "},
+    {"AssetOfAnUnknownType",
+     {{"settings/s", R"({"type": "Settin", "power": 1})"}},
+     "settings/s",
+     "assets/settings/s.json",
+     "",
+     "type",
+     "a registered asset type, not \"Settin\""},
+    {"AssetFieldOfTheWrongType",
+     {{"settings/s", R"({"type": "Setting", "power": [1]})"}},
+     "settings/s",
+     "assets/settings/s.json",
+     "",
+     "power",
+     "a number"},
+    {"AssetUnknownField",
+     {{"settings/s", R"({"type": "Setting", "powr": 1})"}},
+     "settings/s",
+     "assets/settings/s.json",
+     "",
+     "powr",
+     "a declared field (power, gait)"},
+    {"SceneKeyWithoutReader",
+     {{"scenes/s", R"({"scene": "S", "objects": [], "weather": 1})"}},
+     "scene:scenes/s",
+     "assets/scenes/s.json",
+     "",
+     "weather",
+     "a scene key with a reader"},
+    {"SceneReferenceToNothing",
+     {{"scenes/s", R"({"scene": "S", "objects": [
+        {"name": "Player", "components": [{"type": "Probe", "target": "UI/Timer"}]},
+        {"name": "UI", "children": [{"name": "Clock"}]}]})"}},
+     "scene:scenes/s",
+     "assets/scenes/s.json",
+     "Player",
+     "Probe.target",
+     "starting with a top-level object's name, but nothing is at \"UI/Timer\""},
+    {"SceneObjectThatIsNotAnObject",
+     {{"scenes/s", R"({"scene": "S", "objects": [{"name": "A"}, 3]})"}},
+     "scene:scenes/s",
+     "assets/scenes/s.json",
+     "",
+     "objects[1]",
+     "an object node"},
+};
+
+class BrokenFiles : public ContentTest, public ::testing::WithParamInterface<BrokenFile> {};
+
+TEST_P(BrokenFiles, AreRefusedNamingWhereAndWhatAndLeaveNothingBehind) {
+    const BrokenFile& c = GetParam();
+    for (const auto& [path, text] : c.files) Write(path, text);
+    World::Get().CreateObject("Bystander");
+
+    try {
+        if (c.load.starts_with("scene:"))
+            LoadSceneContent(c.load.substr(6));
+        else
+            Assets::Load(c.load);
+        FAIL() << "loaded without an error";
+    } catch (const ContentError& e) {
+        EXPECT_EQ(e.file(), c.file);
+        EXPECT_EQ(e.objectPath(), c.object);
+        EXPECT_EQ(e.field(), c.field);
+        EXPECT_NE(e.expected().find(c.expected), std::string::npos) << e.expected();
+        const std::string what = e.what();
+        for (const std::string& part : {c.file, c.object, c.field, c.expected})
+            EXPECT_NE(what.find(part), std::string::npos) << what << "\nlacks: " << part;
+    }
+    EXPECT_TRUE(hooks.empty());
+    EXPECT_EQ(World::Get().objectCount(), 1u);
+    EXPECT_EQ(World::Get().componentCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Content, BrokenFiles, ::testing::ValuesIn(kBroken),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ContentTest, AMessageReadsAsFileObjectFieldAndExpectation) {
+    const ContentError e("assets/templates/rival.json", "Guy/Puppet/Hips", "Probe.target",
+                         "an object with a Mover");
+    EXPECT_STREQ(e.what(),
+                 "assets/templates/rival.json, object \"Guy/Puppet/Hips\", field \"Probe.target\": "
+                 "expected an object with a Mover");
+}
+
+TEST_F(ContentTest, AnAssetFileCannotReferToObjects) {
+    struct Pointer : Asset {
+        Ref<Transform> where;
+        void Fields(FieldVisitor& v) override { v("where", where); }
+    };
+    TypeRegistry::RegisterAsset<Pointer>("Pointer");
+    Write("settings/p", R"({"type": "Pointer", "where": "Puppet"})");
+    try {
+        Assets::Load("settings/p");
+        FAIL();
+    } catch (const ContentError& e) {
+        EXPECT_EQ(e.field(), "where");
+        EXPECT_NE(e.expected().find("no objects"), std::string::npos) << e.what();
+    }
+}
+
+}  // namespace
+}  // namespace engine::content_test

@@ -1,0 +1,167 @@
+#pragma once
+// What the content tests share: an asset root in a fresh temporary folder, and small
+// component and asset types whose hooks write to one log, to fill test files with.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/scene/asset.h"
+#include "engine/scene/content_fields.h"
+#include "engine/scene/registry.h"
+#include "engine/scene/world.h"
+
+namespace engine::content_test {
+
+enum class Gait { Walk, Run, Crawl };
+
+}  // namespace engine::content_test
+
+template <>
+struct engine::EnumNames<engine::content_test::Gait> {
+    static constexpr std::array<std::string_view, 3> names{"Walk", "Run", "Crawl"};
+};
+
+namespace engine::content_test {
+
+// "<object path>:<type>.<hook>", in the order the hooks ran.
+inline std::vector<std::string> hooks;
+
+struct Setting : Asset {
+    float power = 1;
+    Gait gait = Gait::Walk;
+    void Fields(FieldVisitor& v) override {
+        v("power", power);
+        v("gait", gait);
+    }
+};
+
+struct Item {
+    int32_t count = 0;
+    std::string label;
+    void Fields(FieldVisitor& v) {
+        v("count", count);
+        v("label", label);
+    }
+};
+
+struct Recorder : Component {
+    void Record(const char* hook) {
+        hooks.push_back(gameObject().Path() + ":" + std::string(typeName()) + "." + hook);
+    }
+    void Awake() override { Record("Awake"); }
+    void OnEnable() override { Record("OnEnable"); }
+    void OnDisable() override { Record("OnDisable"); }
+    void OnDestroy() override { Record("OnDestroy"); }
+};
+
+struct Mover : Recorder {
+    float speed = 1;
+    Vector3 offset{0, 0, 0};
+    void Fields(FieldVisitor& v) override {
+        v("speed", speed);
+        v("offset", offset);
+    }
+};
+
+// One field of every kind a content file can set.
+struct Probe : Recorder {
+    bool flag = false;
+    int32_t count = 7;
+    float weight = 0.5f;
+    std::string label = "unset";
+    Color tint = Color::White();
+    Vector2 size{0, 0};
+    Gait gait = Gait::Walk;
+    Ref<Transform> target;
+    Ref<Mover> mover;
+    Ref<GameObject> buddy;
+    std::vector<Ref<GameObject>> group;
+    Setting* setting = nullptr;
+    Template* spawn = nullptr;
+    Item item;
+    std::vector<Item> items;
+
+    // What Awake saw of the references: the paths they named then.
+    std::string awakeTarget, awakeMover;
+
+    void Fields(FieldVisitor& v) override {
+        v("flag", flag);
+        v("count", count);
+        v("weight", weight);
+        v("label", label);
+        v("tint", tint);
+        v("size", size);
+        v("gait", gait);
+        v("target", target);
+        v("mover", mover);
+        v("buddy", buddy);
+        v("group", group);
+        v("setting", setting);
+        v("spawn", spawn);
+        v("item", item);
+        v("items", items);
+    }
+    void Awake() override {
+        Recorder::Awake();
+        awakeTarget = target ? target->gameObject().Path() : "-";
+        awakeMover = mover ? mover->gameObject().Path() : "-";
+    }
+};
+
+inline void RegisterTypes() {
+    TypeRegistry::RegisterComponent<Mover>("Mover");
+    TypeRegistry::RegisterComponent<Probe>("Probe");
+    TypeRegistry::RegisterAsset<Setting>("Setting");
+}
+
+class ContentTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        World::Get().Reset();
+        Assets::Clear();
+        hooks.clear();
+        RegisterTypes();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "kh-content-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        temp_ = pattern;
+        std::filesystem::create_directories(temp_ / "assets");
+        Assets::SetRoot(temp_ / "assets");
+    }
+    void TearDown() override {
+        World::Get().Reset();
+        Assets::Clear();
+        std::error_code ec;
+        std::filesystem::remove_all(temp_, ec);
+    }
+
+    // Writes the file of asset path `path` ("templates/guy" is <root>/templates/guy.json).
+    void Write(const std::string& path, const std::string& text) {
+        const std::filesystem::path file = Assets::Root() / (path + ".json");
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+    }
+
+    static Transform& Child(GameObject& o, std::string_view path) {
+        Transform* t = o.transform().Find(path);
+        if (!t) throw std::runtime_error("no \"" + std::string(path) + "\" under " + o.Path());
+        return *t;
+    }
+    template <class T>
+    static T& Get(GameObject& o, std::string_view path = "") {
+        T* c = Child(o, path).gameObject().template GetComponent<T>();
+        if (!c) throw std::runtime_error("no component at \"" + std::string(path) + "\"");
+        return *c;
+    }
+
+  private:
+    std::filesystem::path temp_;
+};
+
+}  // namespace engine::content_test
