@@ -17,12 +17,21 @@ namespace Korvel {
 
 namespace singleton_detail {
 
+// A registration whose object is marked for destruction at the end of this frame counts
+// as empty: otherwise the manager replacing it in the same frame would remove itself as a
+// duplicate, and the scene would be left with none.
+template <class T>
+T* Live(const engine::Ref<T>& instance) {
+    T* t = instance.Get();
+    return t && !t->gameObject().destroyPending() ? t : nullptr;
+}
+
 // Finds the first active T of the loaded scenes, or makes an object named after T with a
 // fresh T on it. The component found may not have had its Awake yet; its Awake will see
 // itself registered and keep it.
 template <class T>
 T& FindOrCreate(engine::Ref<T>& instance) {
-    if (T* live = instance.Get()) return *live;
+    if (T* live = Live(instance)) return *live;
     engine::World& world = engine::World::Get();
     if (T* found = world.FindFirstObjectByType<T>()) {
         instance = found;
@@ -38,7 +47,7 @@ T& FindOrCreate(engine::Ref<T>& instance) {
 // False for a duplicate, whose whole object is then marked for destruction.
 template <class T>
 bool Register(engine::Ref<T>& instance, T& self) {
-    T* live = instance.Get();
+    T* live = Live(instance);
     if (live && live != &self) {
         engine::World::Get().Destroy(self.gameObject());
         return false;
@@ -52,7 +61,7 @@ bool Register(engine::Ref<T>& instance, T& self) {
 // One per scene, replaced when a new scene is loaded.
 template <class T>
 class Singleton : public engine::Component {
-public:
+  public:
     static inline engine::Ref<T> instance;
 
     // The registered component; found or created when the registration is empty. Never
@@ -62,7 +71,7 @@ public:
     // Deriving classes that override Awake call this first.
     void Awake() override { singleton_detail::Register(instance, static_cast<T&>(*this)); }
 
-protected:
+  protected:
     Singleton() = default;
 };
 
@@ -70,7 +79,7 @@ protected:
 // scene finds a live registration and removes itself (without being marked to survive).
 template <class T>
 class SingletonDontDestroy : public engine::Component {
-public:
+  public:
     static inline engine::Ref<T> instance;
 
     static T& Instance() { return singleton_detail::FindOrCreate(instance); }
@@ -80,7 +89,7 @@ public:
             engine::World::Get().DontDestroyOnLoad(gameObject());
     }
 
-protected:
+  protected:
     SingletonDontDestroy() = default;
 };
 

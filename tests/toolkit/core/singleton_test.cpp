@@ -1,10 +1,11 @@
 // Managers reached through Instance(): one per scene, found or made on demand, replaced by
 // the next scene's, and (for the surviving kind) kept across loads.
 
+#include "toolkit/core/singleton.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/scene/world.h"
-#include "toolkit/core/singleton.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ using engine::Ref;
 using engine::World;
 
 class ScoreManager : public Korvel::Singleton<ScoreManager> {
-public:
+  public:
     int awakes = 0;
     void Awake() override {
         Singleton::Awake();
@@ -27,7 +28,7 @@ class Keeper : public Korvel::SingletonDontDestroy<Keeper> {};
 constexpr float kFrame = 1.0f / 60.0f;
 
 class SingletonTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { world.Reset(); }
     World& world = World::Get();
 
@@ -61,7 +62,8 @@ TEST_F(SingletonTest, InstanceMakesOneObjectNamedAfterTheClass) {
 
 TEST_F(SingletonTest, AfterASceneLoadInstanceIsTheNewScenesOne) {
     GameManager* built = nullptr;
-    world.SetBuildScene(0, "Main", [&](engine::Scene&) { built = &Place<GameManager>("GameManager"); });
+    world.SetBuildScene(0, "Main",
+                        [&](engine::Scene&) { built = &Place<GameManager>("GameManager"); });
     world.LoadSceneNow(0);
     Ref<GameManager> old = &GameManager::Instance();
     EXPECT_EQ(old.Get(), built);
@@ -75,7 +77,8 @@ TEST_F(SingletonTest, AfterASceneLoadInstanceIsTheNewScenesOne) {
 TEST_F(SingletonTest, AComponentFoundBeforeItsAwakeStaysRegisteredWhenItRuns) {
     // Content loading attaches a whole tree before any creation hook runs.
     GameObject& object = world.CreateObject("Scores");
-    auto& pending = static_cast<ScoreManager&>(world.AttachWithoutHooks(object, std::make_unique<ScoreManager>()));
+    auto& pending = static_cast<ScoreManager&>(
+        world.AttachWithoutHooks(object, std::make_unique<ScoreManager>()));
     EXPECT_EQ(&ScoreManager::Instance(), &pending);
     EXPECT_EQ(pending.awakes, 0);
 
@@ -85,10 +88,20 @@ TEST_F(SingletonTest, AComponentFoundBeforeItsAwakeStaysRegisteredWhenItRuns) {
     EXPECT_FALSE(object.destroyPending());
 }
 
+TEST_F(SingletonTest, AManagerMarkedForDestructionDoesNotRemoveItsReplacement) {
+    ScoreManager& old = Place<ScoreManager>("Old");
+    world.Destroy(old.gameObject());
+    ScoreManager& replacement = Place<ScoreManager>("New");
+    world.Frame(kFrame);
+    EXPECT_EQ(&ScoreManager::Instance(), &replacement);
+    EXPECT_EQ(world.objectCount(), 1u);
+}
+
 TEST_F(SingletonTest, ASurvivingSingletonOutlivesALoadAndTheLaterCopyIsDestroyed) {
     Keeper* copies[2] = {};
     for (int i = 0; i < 2; ++i)
-        world.SetBuildScene(i, "Scene" + std::to_string(i), [&, i](engine::Scene&) { copies[i] = &Place<Keeper>("Keeper"); });
+        world.SetBuildScene(i, "Scene" + std::to_string(i),
+                            [&, i](engine::Scene&) { copies[i] = &Place<Keeper>("Keeper"); });
     world.LoadSceneNow(0);
     Ref<Keeper> kept = copies[0];
 
