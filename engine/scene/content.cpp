@@ -128,19 +128,46 @@ json ReadFile(std::string_view path) {
     text << in.rdbuf();
     if (!in) throw ContentError(file, "", "", "a readable file at " + full.string());
 
-    // Keys seen in each open object, to refuse one given twice.
-    std::vector<std::set<std::string>> open;
+    // The containers open at each point of the parse, to refuse a key given twice and
+    // say where it is ("template.components[1].speed").
+    struct Open {
+        bool object;
+        std::set<std::string> keys;
+        std::string key;   // the latest key of an object
+        size_t index = 0;  // the element being read in an array
+    };
+    std::vector<Open> open;
+    const auto where = [&open](const std::string& key) {
+        std::string at;
+        for (const Open& o : open)
+            if (&o != &open.back())
+                at += o.object ? (at.empty() ? "" : ".") + o.key : fmt::format("[{}]", o.index);
+        return at.empty() ? key : at + "." + key;
+    };
     const json::parser_callback_t check = [&](int, json::parse_event_t event, json& parsed) {
-        if (event == json::parse_event_t::object_start) {
-            open.emplace_back();
-        } else if (event == json::parse_event_t::object_end) {
-            open.pop_back();
-        } else if (event == json::parse_event_t::key) {
-            const std::string& key = parsed.get_ref<const std::string&>();
-            if (!open.back().insert(key).second)
-                throw ContentError(
-                    file, "", key,
-                    fmt::format("each key once in an object (\"{}\" is given twice)", key));
+        using Event = json::parse_event_t;
+        switch (event) {
+            case Event::object_start:
+            case Event::array_start:
+                open.push_back({event == Event::object_start, {}, {}, 0});
+                break;
+            case Event::key: {
+                const std::string& key = parsed.get_ref<const std::string&>();
+                if (!open.back().keys.insert(key).second)
+                    throw ContentError(
+                        file, "", where(key),
+                        fmt::format("each key once in an object (\"{}\" is given twice)", key));
+                open.back().key = key;
+                break;
+            }
+            case Event::object_end:
+            case Event::array_end:
+                open.pop_back();
+                if (!open.empty() && !open.back().object) ++open.back().index;
+                break;
+            case Event::value:
+                if (!open.empty() && !open.back().object) ++open.back().index;
+                break;
         }
         return true;
     };
