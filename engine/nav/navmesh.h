@@ -17,13 +17,13 @@ struct NavMeshTriangulation {
 };
 
 class NavMeshBackend {
-public:
+  public:
     virtual ~NavMeshBackend() = default;
     virtual NavMeshTriangulation CalculateTriangulation() const = 0;
 };
 
 class NavMesh {
-public:
+  public:
     // A fresh copy of the current mesh's triangles; empty without a mesh.
     static NavMeshTriangulation CalculateTriangulation();
 

@@ -7,7 +7,8 @@ namespace engine {
 
 Camera* Camera::main() {
     for (Camera* c : World::Get().FindObjectsByType<Camera>())
-        if (c->mainCamera_ && c->isActiveAndEnabled() && !c->gameObject().destroyPending()) return c;
+        if (c->mainCamera_ && c->isActiveAndEnabled() && !c->gameObject().destroyPending())
+            return c;
     return nullptr;
 }
 

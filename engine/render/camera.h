@@ -7,7 +7,7 @@
 namespace engine {
 
 class Camera : public Component {
-public:
+  public:
     // The first camera in creation order that is marked main, enabled, active in the
     // hierarchy and not about to be destroyed; nullptr when there is none. Looked up on
     // every call: cache it (and hold a Ref) where it is asked for often.
@@ -23,7 +23,7 @@ public:
 
     void Fields(FieldVisitor& v) override;
 
-private:
+  private:
     float fieldOfView_ = 60;
     bool mainCamera_ = false;
 };

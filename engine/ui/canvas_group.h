@@ -7,14 +7,14 @@
 namespace engine {
 
 class CanvasGroup : public Component {
-public:
+  public:
     // Nominally 0 (invisible) to 1 (opaque); stored as given, so an easing overshoot shows.
     float alpha() const { return alpha_; }
     void alpha(float a) { alpha_ = a; }
 
     void Fields(FieldVisitor& v) override;
 
-private:
+  private:
     float alpha_ = 1;
 };
 

@@ -5,11 +5,11 @@ namespace engine {
 namespace {
 
 class MemoryClipboard : public ClipboardBackend {
-public:
+  public:
     void SetText(std::string_view text) override { text_ = text; }
     std::string GetText() const override { return text_; }
 
-private:
+  private:
     std::string text_;
 };
 

@@ -8,14 +8,14 @@
 namespace engine {
 
 class ClipboardBackend {
-public:
+  public:
     virtual ~ClipboardBackend() = default;
     virtual void SetText(std::string_view text) = 0;
     virtual std::string GetText() const = 0;
 };
 
 class Clipboard {
-public:
+  public:
     static void SetText(std::string_view text);
     static std::string GetText();
     // Not owned; it must outlive its use. nullptr goes back to the in-memory clipboard.

@@ -28,22 +28,24 @@ struct RaycastResult {
 };
 
 class BaseRaycaster : public Component {
-public:
+  public:
     // Appends the elements under `eventData.position`, nearest first.
-    virtual void Raycast(const PointerEventData& eventData, std::vector<RaycastResult>& resultAppendList) = 0;
+    virtual void Raycast(const PointerEventData& eventData,
+                         std::vector<RaycastResult>& resultAppendList) = 0;
 
     void OnEnable() override;
     void OnDisable() override;
 };
 
 class EventSystem : public Component {
-public:
+  public:
     // The first event system enabled and still enabled; nullptr when the scene has none.
     static EventSystem* current();
 
     // Every enabled raycaster's hits, raycasters in the order they were enabled. Clears
     // `raycastResults` first.
-    void RaycastAll(const PointerEventData& eventData, std::vector<RaycastResult>& raycastResults) const;
+    void RaycastAll(const PointerEventData& eventData,
+                    std::vector<RaycastResult>& raycastResults) const;
 
     void OnEnable() override;
     void OnDisable() override;

@@ -12,25 +12,25 @@ namespace engine {
 
 // What every drawn element shares: its tint.
 class Graphic : public Component {
-public:
+  public:
     const Color& color() const { return color_; }
     void color(const Color& c) { color_ = c; }
 
     void Fields(FieldVisitor& v) override;
 
-private:
+  private:
     Color color_ = Color::White();
 };
 
 class Text : public Graphic {
-public:
+  public:
     // May hold rich-text colour markup (<color=#RRGGBB>...</color>).
     const std::string& text() const { return text_; }
     void text(std::string t) { text_ = std::move(t); }
 
     void Fields(FieldVisitor& v) override;
 
-private:
+  private:
     std::string text_;
 };
 

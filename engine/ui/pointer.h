@@ -7,7 +7,7 @@
 namespace engine {
 
 class Pointer {
-public:
+  public:
     // Screen pixels, origin at the bottom-left corner of the window.
     static Vector2 position();
     static void position(Vector2 p);

@@ -106,7 +106,8 @@ engine::Vector3 CommonKorvel::RandomNavMeshPosition() {
     const engine::NavMeshTriangulation mesh = engine::NavMesh::CalculateTriangulation();
     const auto& indices = mesh.indices;
     if (indices.size() < 3)
-        throw std::out_of_range("RandomNavMeshPosition: the navigation mesh has fewer than three indices");
+        throw std::out_of_range(
+            "RandomNavMeshPosition: the navigation mesh has fewer than three indices");
     // Any position in the index list, not only a triangle's first corner, so the three
     // corners may come from two neighbouring triangles. The draws (position, r1, r2) are
     // taken in this order so that a seed replays the same points.
@@ -120,7 +121,8 @@ engine::Vector3 CommonKorvel::RandomNavMeshPosition() {
     return p + (C - p) * r2;
 }
 
-std::vector<std::string> CommonKorvel::GetFiles(std::string_view sourceFolder, std::string_view filters,
+std::vector<std::string> CommonKorvel::GetFiles(std::string_view sourceFolder,
+                                                std::string_view filters,
                                                 SearchOption searchOption) {
     namespace fs = std::filesystem;
     const fs::path root{std::string(sourceFolder)};
@@ -129,10 +131,12 @@ std::vector<std::string> CommonKorvel::GetFiles(std::string_view sourceFolder, s
         if (entry.is_regular_file()) files.push_back(entry.path());
     };
     if (searchOption == SearchOption::AllDirectories) {
-        for (const auto& entry : fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied))
+        for (const auto& entry :
+             fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied))
             collect(entry);
     } else {
-        for (const auto& entry : fs::directory_iterator(root, fs::directory_options::skip_permission_denied))
+        for (const auto& entry :
+             fs::directory_iterator(root, fs::directory_options::skip_permission_denied))
             collect(entry);
     }
     // Directory order differs between file systems; sorting keeps the result the same on
@@ -143,7 +147,8 @@ std::vector<std::string> CommonKorvel::GetFiles(std::string_view sourceFolder, s
     size_t begin = 0;
     for (;;) {
         const size_t bar = filters.find('|', begin);
-        const std::string_view pattern = filters.substr(begin, bar == std::string_view::npos ? bar : bar - begin);
+        const std::string_view pattern =
+            filters.substr(begin, bar == std::string_view::npos ? bar : bar - begin);
         for (const fs::path& file : files)
             if (WildcardMatch(file.filename().string(), pattern)) out.push_back(file.string());
         if (bar == std::string_view::npos) break;

@@ -29,7 +29,7 @@ namespace Korvel {
 enum class SearchOption { TopDirectoryOnly, AllDirectories };
 
 class CommonKorvel {
-public:
+  public:
     // The main camera, looked up again only once the cached one has been destroyed (a scene
     // reload, say). nullptr when the scene has no main camera.
     static engine::Camera* Camera();
@@ -60,8 +60,9 @@ public:
     // One pattern's matches after the other's, each sorted by path; a file matching two
     // patterns is listed twice. Throws std::filesystem::filesystem_error when the folder
     // cannot be read.
-    static std::vector<std::string> GetFiles(std::string_view sourceFolder, std::string_view filters,
-                                             SearchOption searchOption = SearchOption::AllDirectories);
+    static std::vector<std::string> GetFiles(
+        std::string_view sourceFolder, std::string_view filters,
+        SearchOption searchOption = SearchOption::AllDirectories);
 
     // The T on the object that `obj` belongs to, added first when it has none.
     template <class T>
@@ -79,7 +80,7 @@ public:
     // The same for the toolkit's own module, "com.korvel.tools".
     static std::string_view LoadTools();
 
-private:
+  private:
     template <class T>
     static T& FindOrAdd(engine::GameObject& object) {
         if (T* existing = object.GetComponent<T>()) return *existing;

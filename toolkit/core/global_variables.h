@@ -13,14 +13,14 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <typeinfo>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 namespace Korvel {
 
 class GlobalVariables {
-public:
+  public:
     using Dictionary = std::map<std::string, std::any, std::less<>>;
 
     // The live store itself, not a copy.
@@ -38,7 +38,7 @@ public:
     template <class V>
     static void Set(std::string_view key, V&& value);
 
-private:
+  private:
     static void Store(std::string_view key, std::any value);
 };
 
@@ -51,7 +51,8 @@ T GlobalVariables::Get(std::string_view key) {
         // A stored null reads as null where T can be null, and as "" for text; for other
         // types it is a value of another type like any other.
         if constexpr (std::is_pointer_v<T> || std::is_member_pointer_v<T> ||
-                      (std::is_constructible_v<T, std::nullptr_t> && !std::is_convertible_v<const char*, T>)) {
+                      (std::is_constructible_v<T, std::nullptr_t> &&
+                       !std::is_convertible_v<const char*, T>)) {
             return T(nullptr);
         } else if constexpr (std::is_same_v<T, std::string>) {
             return T{};

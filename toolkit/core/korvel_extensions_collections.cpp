@@ -10,7 +10,8 @@ namespace detail {
 uint64_t ClockSeed() {
     // Two shuffles in one clock tick must still differ; the counter sees to that.
     static std::atomic<uint64_t> calls{0};
-    const auto ticks = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const auto ticks =
+        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     return ticks ^ (calls.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B97F4A7C15ull);
 }
 

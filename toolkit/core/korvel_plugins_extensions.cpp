@@ -12,20 +12,21 @@ void KorvelPluginsExtensions::CallLater(std::function<void()> func, float time) 
     CommonKorvel::Invoke(time, std::move(func));
 }
 
-engine::Tween KorvelPluginsExtensions::DOFade(engine::Text& target, float endValue, float duration) {
+engine::Tween KorvelPluginsExtensions::DOFade(engine::Text& target, float endValue,
+                                              float duration) {
     // The target binding already stops the tween once the text is gone; the Ref keeps the
     // accessors safe on their own as well.
     const engine::Ref<engine::Text> text(target);
-    engine::Tween tween = engine::TweenService::Get().To(
-        [text] { return text ? text->color().a : 0.0f; },
-        [text](float alpha) {
-            if (engine::Text* t = text.Get()) {
-                engine::Color c = t->color();
-                c.a = alpha;
-                t->color(c);
-            }
-        },
-        endValue, duration);
+    engine::Tween tween =
+        engine::TweenService::Get().To([text] { return text ? text->color().a : 0.0f; },
+                                       [text](float alpha) {
+                                           if (engine::Text* t = text.Get()) {
+                                               engine::Color c = t->color();
+                                               c.a = alpha;
+                                               t->color(c);
+                                           }
+                                       },
+                                       endValue, duration);
     tween.SetTarget(target.handleId());
     return tween;
 }

@@ -13,7 +13,7 @@ class Text;
 namespace Korvel {
 
 class KorvelPluginsExtensions {
-public:
+  public:
     // CommonKorvel::Invoke with the handle dropped: only killing every tween cancels it.
     static void CallLater(std::function<void()> func, float time = 0.5f);
 

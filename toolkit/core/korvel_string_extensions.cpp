@@ -36,8 +36,8 @@ int FloorToInt(float x) {
 }  // namespace
 
 std::string KorvelStringExtensions::AddColor(std::string_view text, engine::Color color) {
-    return fmt::format("<color=#{:02X}{:02X}{:02X}>{}</color>", ChannelByte(color.r), ChannelByte(color.g),
-                       ChannelByte(color.b), text);
+    return fmt::format("<color=#{:02X}{:02X}{:02X}>{}</color>", ChannelByte(color.r),
+                       ChannelByte(color.g), ChannelByte(color.b), text);
 }
 
 void KorvelStringExtensions::CopyToClipboard(std::string_view text) {

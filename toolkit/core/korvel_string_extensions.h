@@ -9,7 +9,7 @@
 namespace Korvel {
 
 class KorvelStringExtensions {
-public:
+  public:
     // "<color=#RRGGBB>text</color>". Each channel × 255, rounded half to even, clamped to
     // 0..255 (NaN as 0), upper-case hex; alpha is ignored.
     static std::string AddColor(std::string_view text, engine::Color color = {0, 0, 0, 1});

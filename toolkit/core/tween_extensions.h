@@ -10,7 +10,7 @@ class CanvasGroup;
 namespace Korvel {
 
 class TweenExtensions {
-public:
+  public:
     // The group's alpha from its current value to `end`. Bound to no object: a destroyed
     // group is simply no longer written, and the tween runs out its time.
     static engine::Tween DOFadeChange(engine::CanvasGroup& gp, float end, float duration);

@@ -1,7 +1,5 @@
 // Random picks, shuffles, membership, queue rotation and child collection.
 
-#include "toolkit/core/korvel_extensions_collections.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -15,6 +13,7 @@
 
 #include "engine/core/random.h"
 #include "engine/scene/world.h"
+#include "toolkit/core/korvel_extensions_collections.h"
 
 namespace Korvel {
 namespace {
@@ -22,7 +21,7 @@ namespace {
 namespace KE = KorvelExtensions;
 
 class Collections : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::World::Get().Reset();
         engine::Random::InitState(1234);

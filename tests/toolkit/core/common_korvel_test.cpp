@@ -29,7 +29,7 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 
 class CommonKorvelTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { world.Reset(); }
     engine::World& world = engine::World::Get();
 };
@@ -47,9 +47,11 @@ TEST(MaxWide, ClampsToABandCentredOnZero) {
     struct Case {
         float x, maxWide, expected;
     };
-    for (const Case& c : {Case{0.8f, 1, 0.5f}, Case{-0.8f, 1, -0.5f}, Case{0.3f, 2, 0.3f},
-                          Case{0.5f, 1, 0.5f}, Case{-0.5f, 1, -0.5f}, Case{nan, 1, 0.5f}, Case{-3, 4, -2}})
-        EXPECT_EQ(CommonKorvel::MaxWide(c.x, c.maxWide), c.expected) << "x " << c.x << ", maxWide " << c.maxWide;
+    for (const Case& c :
+         {Case{0.8f, 1, 0.5f}, Case{-0.8f, 1, -0.5f}, Case{0.3f, 2, 0.3f}, Case{0.5f, 1, 0.5f},
+          Case{-0.5f, 1, -0.5f}, Case{nan, 1, 0.5f}, Case{-3, 4, -2}})
+        EXPECT_EQ(CommonKorvel::MaxWide(c.x, c.maxWide), c.expected)
+            << "x " << c.x << ", maxWide " << c.maxWide;
     EXPECT_EQ(CommonKorvel::MaxWide(0.8f), 0.5f);
 }
 
@@ -90,11 +92,12 @@ TEST_F(CommonKorvelTest, InvokeOutlivesTheObjectsOfTheScene) {
 }
 
 class GetFilesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::random_device seed;
         root = std::filesystem::temp_directory_path() / ("getfiles-" + std::to_string(seed()));
-        for (const char* f : {"b.png", "a.jpg", "sub/c.png", "sub/deeper/d.jpg", "notes.txt", "sub/e.pngx"}) {
+        for (const char* f :
+             {"b.png", "a.jpg", "sub/c.png", "sub/deeper/d.jpg", "notes.txt", "sub/e.pngx"}) {
             const std::filesystem::path p = root / f;
             std::filesystem::create_directories(p.parent_path());
             std::ofstream(p) << "x";
@@ -107,7 +110,8 @@ protected:
 
 TEST_F(GetFilesTest, PatternsComeInOrderAndSearchSubfoldersByDefault) {
     EXPECT_EQ(CommonKorvel::GetFiles(root.string(), "*.png|*.jpg"),
-              (std::vector<std::string>{At("b.png"), At("sub/c.png"), At("a.jpg"), At("sub/deeper/d.jpg")}));
+              (std::vector<std::string>{At("b.png"), At("sub/c.png"), At("a.jpg"),
+                                        At("sub/deeper/d.jpg")}));
 }
 
 TEST_F(GetFilesTest, TheTopFolderOnlyWhenAsked) {
@@ -121,7 +125,8 @@ TEST_F(GetFilesTest, AFileMatchingTwoPatternsIsListedTwice) {
 }
 
 TEST_F(GetFilesTest, AMissingFolderThrows) {
-    EXPECT_THROW(CommonKorvel::GetFiles((root / "absent").string(), "*"), std::filesystem::filesystem_error);
+    EXPECT_THROW(CommonKorvel::GetFiles((root / "absent").string(), "*"),
+                 std::filesystem::filesystem_error);
 }
 
 engine::Camera& MakeCamera(engine::World& world, const char* name, bool main) {
@@ -153,8 +158,10 @@ TEST_F(CommonKorvelTest, TheCachedCameraIsRefreshedOnceItIsDestroyed) {
 // Reports one hit inside a screen rectangle.
 struct RectRaycaster : engine::BaseRaycaster {
     engine::Vector2 min{0, 0}, max{0, 0};
-    void Raycast(const engine::PointerEventData& e, std::vector<engine::RaycastResult>& out) override {
-        if (e.position.x >= min.x && e.position.x <= max.x && e.position.y >= min.y && e.position.y <= max.y)
+    void Raycast(const engine::PointerEventData& e,
+                 std::vector<engine::RaycastResult>& out) override {
+        if (e.position.x >= min.x && e.position.x <= max.x && e.position.y >= min.y &&
+            e.position.y <= max.y)
             out.push_back({engine::Ref<engine::GameObject>(&gameObject()), 0});
     }
 };
@@ -186,7 +193,7 @@ struct FixedMesh : engine::NavMeshBackend {
 };
 
 class NavMeshPositionTest : public CommonKorvelTest {
-protected:
+  protected:
     void SetUp() override {
         CommonKorvelTest::SetUp();
         engine::NavMesh::SetBackend(&backend);

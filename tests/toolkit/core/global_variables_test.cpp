@@ -54,10 +54,12 @@ TEST(GlobalVariables, SetsFromSeveralThreadsAllLand) {
     std::vector<std::thread> writers;
     for (int t = 0; t < 4; ++t)
         writers.emplace_back([t] {
-            for (int i = 0; i < 100; ++i) GlobalVariables::Set("gv.thread." + std::to_string(t * 100 + i), i);
+            for (int i = 0; i < 100; ++i)
+                GlobalVariables::Set("gv.thread." + std::to_string(t * 100 + i), i);
         });
     for (auto& w : writers) w.join();
-    for (int k = 0; k < 400; ++k) EXPECT_EQ(GlobalVariables::Get<int>("gv.thread." + std::to_string(k)), k % 100);
+    for (int k = 0; k < 400; ++k)
+        EXPECT_EQ(GlobalVariables::Get<int>("gv.thread." + std::to_string(k)), k % 100);
 }
 
 }  // namespace

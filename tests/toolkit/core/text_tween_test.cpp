@@ -33,12 +33,14 @@ TEST(AddColor, ChannelsRoundHalfToEvenAndClamp) {
         engine::Color color;
         const char* digits;
     };
-    for (const Case& c : {Case{{1, 0, 0, 1}, "FF0000"}, Case{{1.5f, -0.2f, 0.5f, 1}, "FF0080"},
-                          Case{{0, 1, 1, 0}, "00FFFF"}, Case{{0.5f, 0.5f, 0.5f, 1}, "808080"},
-                          Case{{1, 0.92156863f, 0.015686275f, 1}, "FFEB04"}, Case{{nan, 0.2f, 1, 1}, "0033FF"},
-                          // 2.5 exactly after × 255: a half that goes down to the even 2
-                          Case{{0.00980392192f, 0, 0, 1}, "020000"}})
-        EXPECT_EQ(S::AddColor("", c.color), std::string("<color=#") + c.digits + "></color>") << c.digits;
+    for (const Case& c :
+         {Case{{1, 0, 0, 1}, "FF0000"}, Case{{1.5f, -0.2f, 0.5f, 1}, "FF0080"},
+          Case{{0, 1, 1, 0}, "00FFFF"}, Case{{0.5f, 0.5f, 0.5f, 1}, "808080"},
+          Case{{1, 0.92156863f, 0.015686275f, 1}, "FFEB04"}, Case{{nan, 0.2f, 1, 1}, "0033FF"},
+          // 2.5 exactly after × 255: a half that goes down to the even 2
+          Case{{0.00980392192f, 0, 0, 1}, "020000"}})
+        EXPECT_EQ(S::AddColor("", c.color), std::string("<color=#") + c.digits + "></color>")
+            << c.digits;
 }
 
 TEST(FormatMinutes, MinutesAndSecondsWithoutHours) {
@@ -46,8 +48,9 @@ TEST(FormatMinutes, MinutesAndSecondsWithoutHours) {
         float seconds;
         const char* text;
     };
-    for (const Case& c : {Case{0, "00:00"}, Case{59.5f, "00:59"}, Case{61, "01:01"}, Case{75.9f, "01:15"},
-                          Case{600, "10:00"}, Case{3600, "60:00"}, Case{-30, "-1:-30"}})
+    for (const Case& c :
+         {Case{0, "00:00"}, Case{59.5f, "00:59"}, Case{61, "01:01"}, Case{75.9f, "01:15"},
+          Case{600, "10:00"}, Case{3600, "60:00"}, Case{-30, "-1:-30"}})
         EXPECT_EQ(S::FormatMinutes(c.seconds), c.text) << c.seconds;
 }
 
@@ -56,7 +59,8 @@ TEST(AddZero, PadsOnlyZeroToNine) {
         int n;
         const char* text;
     };
-    for (const Case& c : {Case{0, "00"}, Case{9, "09"}, Case{10, "10"}, Case{-3, "-3"}, Case{42, "42"}})
+    for (const Case& c :
+         {Case{0, "00"}, Case{9, "09"}, Case{10, "10"}, Case{-3, "-3"}, Case{42, "42"}})
         EXPECT_EQ(S::AddZero(c.n), c.text) << c.n;
 }
 
@@ -66,7 +70,7 @@ TEST(CopyToClipboard, PutsTheTextOnTheClipboard) {
 }
 
 class TweenHelpers : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { world.Reset(); }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) world.Frame(kFrame);
