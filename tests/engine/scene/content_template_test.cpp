@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "content_fixture.h"
+#include "engine/scene/json_fields.h"
 
 namespace engine::content_test {
 namespace {
@@ -249,6 +250,79 @@ TEST_F(Templates, AssetsLoadOnceUntilClearedAndAFixedFileLoadsAfterARefusal) {
     Write("templates/broken", R"({ "template": { "name": "B",
         "components": [ { "type": "Mover", "speed": 2 } ] } })");
     EXPECT_EQ(Assets::Load<Template>("templates/broken").name(), "B");
+}
+
+// Makes a copy of its template under itself as it awakes: content instantiated from
+// inside another instance's hooks.
+struct Spawner : Recorder {
+    Template* spawn = nullptr;
+    void Fields(FieldVisitor& v) override { v("spawn", spawn); }
+    void Awake() override {
+        Recorder::Awake();
+        if (spawn) Instantiate(*spawn, &transform());
+    }
+};
+
+TEST_F(Templates, AHookMayInstantiateMoreContent) {
+    TypeRegistry::RegisterComponent<Spawner>("Spawner");
+    Write("templates/nest", R"({ "template": { "name": "Nest",
+        "components": [ { "type": "Spawner", "spawn": "templates/guy" } ],
+        "children": [ { "name": "Egg", "components": [ { "type": "Mover" } ] } ] } })");
+    GameObject& nest = Instantiate(Assets::Load<Template>("templates/nest"));
+    ASSERT_EQ(nest.transform().childCount(), 2);
+    GameObject& guy = nest.transform().GetChild(1).gameObject();
+    EXPECT_EQ(guy.name(), "Guy(Clone)");
+    EXPECT_EQ(Get<Probe>(guy).target.Get(), &Child(guy, "Puppet/Hips"));
+    // The inner copy is whole, hooks and all, before the outer build goes on.
+    EXPECT_EQ(hooks, (std::vector<std::string>{
+                         "Nest(Clone):Spawner.Awake",
+                         "Nest(Clone)/Guy(Clone):Probe.Awake",
+                         "Nest(Clone)/Guy(Clone):Probe.OnEnable",
+                         "Nest(Clone)/Guy(Clone)/Puppet:Mover.Awake",
+                         "Nest(Clone)/Guy(Clone)/Puppet:Mover.OnEnable",
+                         "Nest(Clone)/Guy(Clone)/Puppet/Hips:Probe.Awake",
+                         "Nest(Clone)/Guy(Clone)/Puppet/Hips:Probe.OnEnable",
+                         "Nest(Clone):Spawner.OnEnable",
+                         "Nest(Clone)/Egg:Mover.Awake",
+                         "Nest(Clone)/Egg:Mover.OnEnable",
+                     }));
+}
+
+// Reads its own layout, with the usual field rules for each node's settings.
+struct Graph : Asset {
+    struct Node {
+        float delay = 0;
+        void Fields(FieldVisitor& v) { v("delay", delay); }
+    };
+    std::vector<Node> nodes;
+    void ReadContent(const nlohmann::json& content, const std::string& file) override {
+        for (const auto& entry : content.at("nodes")) {
+            Node& n = nodes.emplace_back();
+            ReadJsonFields(
+                entry, [&n](FieldVisitor& v) { n.Fields(v); }, file,
+                "nodes[" + std::to_string(nodes.size() - 1) + "]");
+        }
+    }
+};
+
+TEST_F(Templates, AnAssetTypeMayReadItsOwnFormat) {
+    TypeRegistry::RegisterAsset<Graph>("Graph");
+    Write("graphs/good", R"({ "type": "Graph", "nodes": [ { "delay": 1 }, { "delay": 2.5 } ] })");
+    const Graph& g = Assets::Load<Graph>("graphs/good");
+    ASSERT_EQ(g.nodes.size(), 2u);
+    EXPECT_FLOAT_EQ(g.nodes[1].delay, 2.5f);
+
+    Write("graphs/bad", R"({ "type": "Graph", "nodes": [ { "delay": 1 }, { "dleay": 2 } ] })");
+    try {
+        Assets::Load("graphs/bad");
+        FAIL();
+    } catch (const ContentError& e) {
+        EXPECT_EQ(e.file(), "assets/graphs/bad.json");
+        EXPECT_EQ(e.field(), "nodes[1].dleay");
+    }
+    // The JSON library's own errors come back as content errors of the file too.
+    Write("graphs/odd", R"({ "type": "Graph", "nodes": 3 })");
+    EXPECT_THROW(Assets::Load("graphs/odd"), ContentError);
 }
 
 TEST_F(Templates, CommentsAreAllowedInContentFiles) {
