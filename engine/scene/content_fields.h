@@ -13,12 +13,7 @@
 #include <vector>
 
 #include "engine/core/enum_names.h"
-// fields.h keeps a copy of enum_names.h's concept NamedEnum in fields_detail, and its
-// `using namespace fields_detail` then makes the name ambiguous inside it. Its copy is
-// renamed while it is read, until fields.h uses the one concept.
-#define NamedEnum FieldsDetailNamedEnum
 #include "engine/scene/fields.h"
-#undef NamedEnum
 
 namespace engine::content {
 

@@ -12,7 +12,8 @@
 //   }
 //
 // That one declaration loads the component from a content file, names the field in load
-// errors and shows it in the inspector.
+// errors and shows it in the inspector. Pass the member itself, never a local copy written
+// back afterwards: references are resolved later, through the field's address.
 
 #include <cstdint>
 #include <functional>
@@ -90,9 +91,6 @@ struct IsRef<Ref<T>> : std::true_type {
 
 template <class T>
 concept HasFields = requires(T& t, FieldVisitor& v) { t.Fields(v); };
-
-template <class T>
-concept NamedEnum = std::is_enum_v<T> && requires { EnumNames<T>::names; };
 
 template <class T>
 ObjectRefSlot MakeObjectSlot(Ref<T>& ref) {
