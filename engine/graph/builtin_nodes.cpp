@@ -1,14 +1,10 @@
 #include "engine/graph/builtin_nodes.h"
 
-// clang-format off
-// Before anything else reads fields.h: this header works around its NamedEnum clash.
-#include "engine/scene/content_fields.h"
-// clang-format on
-
 #include <fmt/format.h>
 
 #include "engine/core/log.h"
 #include "engine/graph/scene_variables.h"
+#include "engine/scene/fields.h"
 
 namespace engine::graph {
 

@@ -1,13 +1,9 @@
 #include "engine/graph/graph_machine.h"
 
-// clang-format off
-// Before anything else reads fields.h: this header works around its NamedEnum clash.
-#include "engine/scene/content_fields.h"
-// clang-format on
-
 #include <fmt/format.h>
 
 #include "engine/core/log.h"
+#include "engine/scene/fields.h"
 #include "engine/scene/game_object.h"
 
 namespace engine::graph {

@@ -1,9 +1,6 @@
 #include "toolkit/core/event_graph_nodes.h"
 
-// clang-format off
-// Before anything else reads fields.h: this header works around its NamedEnum clash.
-#include "engine/scene/content_fields.h"
-// clang-format on
+#include "engine/scene/fields.h"
 
 namespace Korvel {
 

@@ -6,11 +6,6 @@
 //   Add    sum = a + b (defaults 1 and 2), computed when read; counts its reads
 //   Call   enter -> exit; runs the test's `onCall`
 
-// clang-format off
-// Before anything else reads fields.h: this header works around its NamedEnum clash.
-#include "engine/scene/content_fields.h"
-// clang-format on
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -18,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -28,6 +24,7 @@
 #include "engine/graph/graph_machine.h"
 #include "engine/graph/graph_types.h"
 #include "engine/graph/scene_variables.h"
+#include "engine/scene/fields.h"
 #include "engine/scene/world.h"
 
 namespace engine::graph_test {

@@ -1,16 +1,14 @@
 // The hub's graph nodes: raising hub events from a flow (and going on after every
 // listener), and the hook that pushes the match state into the graphs.
 
+#include "toolkit/core/event_graph_nodes.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
-
-// clang-format off
-// Before anything else reads fields.h: this header works around its NamedEnum clash.
-#include "engine/scene/content_fields.h"
-// clang-format on
+#include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
 #include "engine/graph/events.h"
@@ -18,8 +16,8 @@
 #include "engine/graph/graph_machine.h"
 #include "engine/graph/graph_types.h"
 #include "engine/graph/scene_variables.h"
+#include "engine/scene/fields.h"
 #include "event_spy.h"
-#include "toolkit/core/event_graph_nodes.h"
 
 namespace Korvel::event_test {
 namespace {
