@@ -1,0 +1,161 @@
+// Baking: the mesh covers the floor and leaves out the block, its triangulation is
+// consistent and served as the NavMesh backend, and a bake with nothing to walk on is
+// refused with a message naming what was baked.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "nav_fixture.h"
+
+namespace engine::nav_test {
+namespace {
+
+using ::testing::HasSubstr;
+
+class BakeTest : public NavTest {};
+
+TEST_F(BakeTest, TriangulationIsConsistentAndServedAsTheBackend) {
+    BakeFloor();
+    ASSERT_TRUE(Navigation::HasMesh());
+    EXPECT_EQ(NavMesh::backend(), Navigation::current());
+
+    const NavMeshTriangulation tri = NavMesh::CalculateTriangulation();
+    ASSERT_FALSE(tri.vertices.empty());
+    ASSERT_GE(tri.indices.size(), 3u);
+    EXPECT_EQ(tri.indices.size() % 3, 0u);
+    for (int32_t i : tri.indices) {
+        ASSERT_GE(i, 0);
+        ASSERT_LT(i, static_cast<int32_t>(tri.vertices.size()));
+    }
+    float area = 0;
+    for (size_t t = 0; t < tri.indices.size(); t += 3) {
+        const Vector3 a = tri.vertices[tri.indices[t]], b = tri.vertices[tri.indices[t + 1]],
+                      c = tri.vertices[tri.indices[t + 2]];
+        // On the floor's top, and never on or in the block.
+        for (const Vector3& v : {a, b, c}) {
+            EXPECT_NEAR(v.y, 0, 0.15f);
+            EXPECT_GE(DistanceFromBlock(v), 0.2f);
+        }
+        area += 0.5f * glm::length(glm::cross(b - a, c - a));
+    }
+    // 400 m² of floor, less the block with its margin and the 0.4 m margin along the edges.
+    EXPECT_GT(area, 300);
+    EXPECT_LT(area, 400 - 16);
+}
+
+TEST_F(BakeTest, ClearingTakesTheBackendAway) {
+    BakeFloor();
+    Navigation::Clear();
+    EXPECT_FALSE(Navigation::HasMesh());
+    EXPECT_EQ(NavMesh::backend(), nullptr);
+    EXPECT_TRUE(NavMesh::CalculateTriangulation().indices.empty());
+}
+
+TEST_F(BakeTest, ARebakeReplacesTheMesh) {
+    BakeFloor();
+    const uint64_t first = Navigation::generation();
+    NavBakeInput small;
+    small.AddBox(Vector3(50, -0.25f, 0), Vector3(4, 0.5f, 4), NavSurface::Walkable);
+    Navigation::Bake(small, "second level");
+    EXPECT_NE(Navigation::generation(), first);
+    EXPECT_EQ(NavMesh::backend(), Navigation::current());
+    for (const Vector3& v : NavMesh::CalculateTriangulation().vertices) EXPECT_GT(v.x, 47);
+}
+
+TEST_F(BakeTest, AnOrientedBoxBakesWhereItStands) {
+    NavBakeInput input;
+    const glm::mat4 turned = glm::translate(glm::mat4(1), Vector3(10, 0, 10)) *
+                             glm::mat4_cast(AngleAxis(45, kUp)) * glm::scale(glm::mat4(1), Vector3(2, 1, -2));
+    input.AddBox(turned, Vector3(0, -0.25f, 0), Vector3(4, 0.5f, 4), NavSurface::Walkable);
+    Navigation::Bake(input, "turned slab");
+    const auto hit = Navigation::SamplePosition(Vector3(10, 1, 10), 2, 1);
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->position.y, 0, 0.15f);
+}
+
+struct Refused {
+    const char* name;
+    std::function<NavBakeInput()> input;
+    const char* why;  // a part of the message
+};
+
+class RefusedBakeTest : public NavTest, public ::testing::WithParamInterface<Refused> {};
+
+TEST_P(RefusedBakeTest, IsRefusedNamingTheLevelAndKeepsTheOldMesh) {
+    BakeFloor();
+    const NavMeshBackend* before = NavMesh::backend();
+    try {
+        Navigation::Bake(GetParam().input(), "level 'Pit'");
+        FAIL() << "the bake was accepted";
+    } catch (const NavBakeError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("level 'Pit'"));
+        EXPECT_THAT(e.what(), HasSubstr(GetParam().why));
+    }
+    EXPECT_EQ(NavMesh::backend(), before);
+}
+
+NavBakeInput OnlyWalls() {
+    NavBakeInput in;
+    in.AddBox(Vector3(0, 1, 5), Vector3(10, 2, 0.5f), NavSurface::Obstacle);
+    in.AddBox(Vector3(0, 1, -5), Vector3(10, 2, 0.5f), NavSurface::Obstacle);
+    return in;
+}
+
+NavBakeInput FloorFacingDown() {
+    NavBakeInput in;
+    const std::vector<Vector3> v = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}};
+    const std::vector<int32_t> i = {0, 1, 2, 0, 2, 3};  // (v1 - v0) x (v2 - v0) points down
+    in.AddTriangles(v, i, NavSurface::Walkable);
+    return in;
+}
+
+NavBakeInput SteepRamp() {
+    NavBakeInput in;
+    const std::vector<Vector3> v = {{-5, 0, -5}, {-5, 0, 5}, {5, 10, 5}, {5, 10, -5}};
+    in.AddTriangles(v, std::vector<int32_t>{0, 1, 2, 0, 2, 3}, NavSurface::Walkable);
+    return in;
+}
+
+NavBakeInput NarrowPlank() {
+    NavBakeInput in;
+    in.AddBox(Vector3(0, -0.1f, 0), Vector3(0.5f, 0.2f, 10), NavSurface::Walkable);
+    return in;
+}
+
+NavBakeInput CoveredFloor() {
+    NavBakeInput in;
+    in.AddBox(Vector3(0, -0.25f, 0), Vector3(10, 0.5f, 10), NavSurface::Walkable);
+    in.AddBox(Vector3(0, 0.5f, 0), Vector3(12, 1, 12), NavSurface::Obstacle);
+    return in;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bake, RefusedBakeTest,
+    ::testing::Values(Refused{"Empty", [] { return NavBakeInput{}; }, "no geometry"},
+                      Refused{"OnlyWalls", OnlyWalls, "no walkable surface"},
+                      Refused{"FloorFacingDown", FloorFacingDown, "no walkable surface"},
+                      Refused{"SteeperThanTheSlopeLimit", SteepRamp, "no walkable surface"},
+                      Refused{"NarrowerThanAnAgent", NarrowPlank, "no walkable surface"},
+                      Refused{"FloorCoveredByABlock", CoveredFloor, "no walkable surface"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BakeTest, MalformedTrianglesAreRefusedBeforeAnythingIsAdded) {
+    NavBakeInput in;
+    const std::vector<Vector3> v = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    EXPECT_THROW(in.AddTriangles(v, std::vector<int32_t>{0, 1, 3}, NavSurface::Walkable), std::invalid_argument);
+    EXPECT_THROW(in.AddTriangles(v, std::vector<int32_t>{0, 1}, NavSurface::Walkable), std::invalid_argument);
+    EXPECT_TRUE(in.empty());
+    EXPECT_TRUE(in.vertices().empty());
+}
+
+TEST_F(BakeTest, BadSettingsAreRefused) {
+    NavBakeSettings s;
+    s.cellSize = 0;
+    EXPECT_THROW(Navigation::Bake(FloorWithBlock(), "x", s), NavBakeError);
+    EXPECT_FALSE(Navigation::HasMesh());
+}
+
+}  // namespace
+}  // namespace engine::nav_test
