@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <iostream>
 
+#include "engine/core/log.h"
+#include "engine/core/prefs.h"
 #include "engine/core/random.h"
+#include "toolkit/core/core_types.h"
 
 namespace {
 
@@ -35,6 +38,8 @@ int main(int argc, char** argv) {
         return kBadFlagStatus;
     }
 
+    engine::Log::OpenFile(engine::UserDataDir() / "knockhaul.log");
+    Korvel::RegisterCoreTypes();
     engine::Random::InitState(options.seed);
     std::cout << "knockhaul " << KNOCKHAUL_VERSION << " (seed " << engine::Random::seed() << ")\n";
     return 0;

@@ -1,0 +1,19 @@
+#include "toolkit/core/core_types.h"
+
+#include "engine/graph/graph_types.h"
+#include "engine/render/render_types.h"
+#include "engine/ui/ui_types.h"
+#include "toolkit/core/event_graph_nodes.h"
+#include "toolkit/core/state_and_pool_types.h"
+
+namespace Korvel {
+
+void RegisterCoreTypes() {
+    engine::RegisterUiTypes();
+    engine::RegisterRenderTypes();
+    engine::RegisterGraphTypes();
+    RegisterEventGraphNodes();
+    RegisterStateAndPoolTypes();
+}
+
+}  // namespace Korvel
