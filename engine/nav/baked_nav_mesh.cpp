@@ -6,6 +6,7 @@
 #include <Recast.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -203,8 +204,54 @@ std::unique_ptr<BakedNavMesh> BakedNavMesh::Bake(const NavBakeInput& input, cons
     if (!baked->query_ || dtStatusFailed(baked->query_->init(baked->mesh_, kQueryNodes)))
         Refuse(what, "Detour could not initialise the mesh query");
     baked->polygonBuffer_.resize(kMaxQueryPolygons);
+    if (s.largestAreaOnly) baked->KeepLargestArea();
     baked->CaptureTriangulation();
     return baked;
+}
+
+// Connected parts by the polygons' shared edges (one tile: no external links); every
+// polygon outside the part of largest area gets flags 0, which no query filter accepts.
+void BakedNavMesh::KeepLargestArea() {
+    const dtMeshTile* tile = static_cast<const dtNavMesh*>(mesh_)->getTile(0);
+    if (!tile || !tile->header) return;
+    const int count = tile->header->polyCount;
+    std::vector<int> part(count, -1);
+    std::vector<float> partArea;
+    std::vector<int> pending;
+    for (int start = 0; start < count; ++start) {
+        if (part[start] >= 0 || tile->polys[start].getType() == DT_POLYTYPE_OFFMESH_CONNECTION) continue;
+        const int id = static_cast<int>(partArea.size());
+        partArea.push_back(0);
+        part[start] = id;
+        pending.assign(1, start);
+        while (!pending.empty()) {
+            const int p = pending.back();
+            pending.pop_back();
+            const dtPoly& poly = tile->polys[p];
+            const float* v0 = &tile->verts[3 * poly.verts[0]];
+            for (int j = 2; j < poly.vertCount; ++j) {
+                const float* a = &tile->verts[3 * poly.verts[j - 1]];
+                const float* b = &tile->verts[3 * poly.verts[j]];
+                partArea[id] += 0.5f * std::abs((a[0] - v0[0]) * (b[2] - v0[2]) - (b[0] - v0[0]) * (a[2] - v0[2]));
+            }
+            for (int j = 0; j < poly.vertCount; ++j) {
+                const unsigned short n = poly.neis[j];
+                if (n == 0 || (n & DT_EXT_LINK)) continue;
+                if (part[n - 1] < 0) {
+                    part[n - 1] = id;
+                    pending.push_back(n - 1);
+                }
+            }
+        }
+    }
+    if (partArea.size() < 2) return;
+    const int keep = static_cast<int>(std::max_element(partArea.begin(), partArea.end()) - partArea.begin());
+    const dtPolyRef base = mesh_->getPolyRefBase(tile);
+    for (int p = 0; p < count; ++p)
+        if (part[p] != keep) {
+            mesh_->setPolyFlags(base | static_cast<dtPolyRef>(p), 0);
+            --polygonCount_;
+        }
 }
 
 // The detail triangles, which carry the true heights: a polygon's own corners are the
@@ -222,7 +269,7 @@ void BakedNavMesh::CaptureTriangulation() {
         out.vertices.emplace_back(tile->detailVerts[3 * i], tile->detailVerts[3 * i + 1], tile->detailVerts[3 * i + 2]);
     for (int p = 0; p < tile->header->polyCount; ++p) {
         const dtPoly& poly = tile->polys[p];
-        if (poly.getType() == DT_POLYTYPE_OFFMESH_CONNECTION) continue;
+        if (poly.getType() == DT_POLYTYPE_OFFMESH_CONNECTION || poly.flags == 0) continue;
         const dtPolyDetail& pd = tile->detailMeshes[p];
         for (int t = 0; t < pd.triCount; ++t) {
             const unsigned char* tri = &tile->detailTris[(pd.triBase + t) * 4];

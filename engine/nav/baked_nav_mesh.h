@@ -34,7 +34,7 @@ public:
     NavMeshTriangulation CalculateTriangulation() const override { return triangulation_; }
 
     const NavBakeSettings& settings() const { return settings_; }
-    int polygonCount() const { return polygonCount_; }
+    int polygonCount() const { return polygonCount_; }  // walkable ones
 
     // The nearest point of a polygon whose flags meet `areaMask` inside the box of
     // `halfExtents` around `point` (straight-line distance); false when there is none.
@@ -46,6 +46,7 @@ public:
 
 private:
     BakedNavMesh() = default;
+    void KeepLargestArea();
     void CaptureTriangulation();
 
     NavBakeSettings settings_;

@@ -26,6 +26,10 @@ struct NavBakeSettings {
     float edgeError = 0.1f;      ///< How far a mesh edge may cut across the voxel outline, m. [Limit: > 0]
     float minIslandArea = 2;     ///< Walkable islands smaller than this are dropped, m². [Limit: >= 0]
     float mergeRegionArea = 16;  ///< Regions smaller than this merge into neighbours, m². [Limit: >= 0]
+    // Keeps only the largest connected walkable area: the top of a block or a wall is
+    // ground to Recast, but nobody can walk up there, and a random mesh point or a
+    // nearest point found there would send walkers to a place they cannot reach.
+    bool largestAreaOnly = true;
 };
 
 // How a surface takes part in the bake.

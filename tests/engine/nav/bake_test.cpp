@@ -75,6 +75,33 @@ TEST_F(BakeTest, AnOrientedBoxBakesWhereItStands) {
     EXPECT_NEAR(hit->position.y, 0, 0.15f);
 }
 
+// A block baked as ground, as one gathered from colliders is: its top is walkable to
+// Recast, and cut off from the floor.
+NavBakeInput FloorWithWalkableBlock() {
+    NavBakeInput in;
+    in.AddBox(Vector3(0, -0.25f, 0), Vector3(20, 0.5f, 20), NavSurface::Walkable);
+    in.AddBox(Vector3(0, 0.75f, 0), Vector3(6, 1.5f, 6), NavSurface::Walkable);
+    return in;
+}
+
+TEST_F(BakeTest, TheTopOfABlockIsLeftOutAsOutOfReach) {
+    Navigation::Bake(FloorWithWalkableBlock(), "test floor");
+    const NavMeshTriangulation tri = NavMesh::CalculateTriangulation();
+    for (int32_t i : tri.indices) EXPECT_LT(tri.vertices[i].y, 0.5f);
+    const auto hit = Navigation::SamplePosition(Vector3(0, 2, 0), 5, 1);
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->position.y, 0, 0.05f);
+}
+
+TEST_F(BakeTest, EveryIslandIsKeptWhenAskedTo) {
+    NavBakeSettings s;
+    s.largestAreaOnly = false;
+    Navigation::Bake(FloorWithWalkableBlock(), "test floor", s);
+    const auto hit = Navigation::SamplePosition(Vector3(0, 2, 0), 5, 1);
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->position.y, 1.5f, 0.05f);
+}
+
 struct Refused {
     const char* name;
     std::function<NavBakeInput()> input;

@@ -73,7 +73,9 @@ TEST_F(QueryTest, APathToAnUnreachablePlaceIsPartial) {
     NavBakeInput two;
     two.AddBox(Vector3(-5, -0.25f, 0), Vector3(6, 0.5f, 6), NavSurface::Walkable);
     two.AddBox(Vector3(5, -0.25f, 0), Vector3(6, 0.5f, 6), NavSurface::Walkable);
-    Navigation::Bake(two, "two islands");
+    NavBakeSettings keepBoth;
+    keepBoth.largestAreaOnly = false;
+    Navigation::Bake(two, "two islands", keepBoth);
     NavMeshPath path;
     ASSERT_TRUE(Navigation::CalculatePath(Vector3(-5, 0, 0), Vector3(5, 0, 0), kWalkable, path));
     EXPECT_EQ(path.status, NavMeshPathStatus::Partial);
