@@ -6,6 +6,7 @@
 
 #include <DetourCrowd.h>
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,8 +16,6 @@
 #include <new>
 #include <random>
 #include <string>
-
-#include <unistd.h>
 
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/nav/navigation.h"
@@ -104,7 +103,8 @@ void CrowdStep(benchmark::State& state) {
     engine::World::Get().Reset();
     nav.Reset();
 }
-BENCHMARK(CrowdStep)->Arg(20)->Arg(200)->Arg(1000)->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CrowdStep)->Arg(20)->Arg(200)->Arg(1000)->Iterations(kFrames)->Unit(
+    benchmark::kMicrosecond);
 
 // The library alone: the same crowd set-up, agents, parameters and requests.
 void BareCrowdStep(benchmark::State& state) {
@@ -138,18 +138,24 @@ void BareCrowdStep(benchmark::State& state) {
     engine::World::Get().Reset();
     engine::NavigationSystem::Get().Reset();
 }
-BENCHMARK(BareCrowdStep)->Arg(20)->Arg(200)->Arg(1000)->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BareCrowdStep)
+    ->Arg(20)
+    ->Arg(200)
+    ->Arg(1000)
+    ->Iterations(kFrames)
+    ->Unit(benchmark::kMicrosecond);
 
 // Prints as usual and keeps each run's time per iteration for the ratio table.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                seconds_[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
+                seconds_[r.benchmark_name()] =
+                    r.real_accumulated_time / static_cast<double>(r.iterations);
     }
 
     void PrintRatios() const {
@@ -163,7 +169,7 @@ public:
         }
     }
 
-private:
+  private:
     std::map<std::string, double> seconds_;
 };
 
@@ -176,8 +182,12 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

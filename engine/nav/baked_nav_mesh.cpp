@@ -56,10 +56,13 @@ void Require(bool ok, std::string_view what, std::string_view step) {
 }
 
 void CheckSettings(const NavBakeSettings& s, std::string_view what) {
-    const bool ok = s.agentRadius >= 0 && s.agentHeight > 0 && s.agentClimb >= 0 && s.maxSlope >= 0 &&
-                    s.maxSlope < 90 && s.cellSize > 0 && s.cellHeight > 0 && s.edgeError > 0 && s.minIslandArea >= 0 &&
-                    s.mergeRegionArea >= 0;
-    if (!ok) Refuse(what, "bake settings out of range (radius >= 0, height > 0, climb >= 0, slope in [0, 90), cells > 0)");
+    const bool ok = s.agentRadius >= 0 && s.agentHeight > 0 && s.agentClimb >= 0 &&
+                    s.maxSlope >= 0 && s.maxSlope < 90 && s.cellSize > 0 && s.cellHeight > 0 &&
+                    s.edgeError > 0 && s.minIslandArea >= 0 && s.mergeRegionArea >= 0;
+    if (!ok)
+        Refuse(what,
+               "bake settings out of range (radius >= 0, height > 0, climb >= 0, slope in [0, 90), "
+               "cells > 0)");
 }
 
 }  // namespace
@@ -69,8 +72,8 @@ BakedNavMesh::~BakedNavMesh() {
     dtFreeNavMesh(mesh_);
 }
 
-std::unique_ptr<BakedNavMesh> BakedNavMesh::Bake(const NavBakeInput& input, const NavBakeSettings& s,
-                                                 std::string_view what) {
+std::unique_ptr<BakedNavMesh> BakedNavMesh::Bake(const NavBakeInput& input,
+                                                 const NavBakeSettings& s, std::string_view what) {
     CheckSettings(s, what);
     if (input.empty()) Refuse(what, "no geometry to bake (the level has no floor or walls)");
     const std::vector<float>& verts = input.vertices();
@@ -99,10 +102,14 @@ std::unique_ptr<BakedNavMesh> BakedNavMesh::Bake(const NavBakeInput& input, cons
     // floor at such a height (y = 0 above all) on the mesh exactly, not a cell above it.
     cfg.bmin[1] = (std::floor(cfg.bmin[1] / cfg.ch) - 1) * cfg.ch + kGridLift * cfg.ch;
     rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
-    if (int64_t{cfg.width} * cfg.height > kMaxCells || (cfg.bmax[1] - cfg.bmin[1]) / cfg.ch >= RC_SPAN_MAX_HEIGHT)
-        Refuse(what, fmt::format("geometry spans {:.0f} x {:.0f} x {:.0f} m, too large for one tile at {} m cells",
-                                 cfg.bmax[0] - cfg.bmin[0], cfg.bmax[1] - cfg.bmin[1], cfg.bmax[2] - cfg.bmin[2],
-                                 cfg.cs));
+    if (int64_t{cfg.width} * cfg.height > kMaxCells ||
+        (cfg.bmax[1] - cfg.bmin[1]) / cfg.ch >= RC_SPAN_MAX_HEIGHT)
+        Refuse(
+            what,
+            fmt::format(
+                "geometry spans {:.0f} x {:.0f} x {:.0f} m, too large for one tile at {} m cells",
+                cfg.bmax[0] - cfg.bmin[0], cfg.bmax[1] - cfg.bmin[1], cfg.bmax[2] - cfg.bmin[2],
+                cfg.cs));
 
     // Ground flat enough to stand on is walkable; the same test Recast's own marking does.
     const std::vector<int>& tris = input.indices();
@@ -126,36 +133,45 @@ std::unique_ptr<BakedNavMesh> BakedNavMesh::Bake(const NavBakeInput& input, cons
 
     rcContext ctx(false);
     RecastPtr<rcHeightfield> solid(rcAllocHeightfield());
-    Require(solid && rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch),
+    Require(solid && rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax,
+                                         cfg.cs, cfg.ch),
             what, "create the heightfield");
-    Require(rcRasterizeTriangles(&ctx, verts.data(), vertexCount, tris.data(), areas.data(), triangleCount, *solid,
-                                 cfg.walkableClimb),
+    Require(rcRasterizeTriangles(&ctx, verts.data(), vertexCount, tris.data(), areas.data(),
+                                 triangleCount, *solid, cfg.walkableClimb),
             what, "rasterise the triangles");
     rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
     rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
     rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
 
     RecastPtr<rcCompactHeightfield> compact(rcAllocCompactHeightfield());
-    Require(compact && rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *compact), what,
-            "compact the heightfield");
+    Require(compact && rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb,
+                                                 *solid, *compact),
+            what, "compact the heightfield");
     solid.reset();
     if (cfg.walkableRadius > 0)
-        Require(rcErodeWalkableArea(&ctx, cfg.walkableRadius, *compact), what, "erode the walkable area");
+        Require(rcErodeWalkableArea(&ctx, cfg.walkableRadius, *compact), what,
+                "erode the walkable area");
     Require(rcBuildDistanceField(&ctx, *compact), what, "build the distance field");
-    Require(rcBuildRegions(&ctx, *compact, 0, cfg.minRegionArea, cfg.mergeRegionArea), what, "build regions");
+    Require(rcBuildRegions(&ctx, *compact, 0, cfg.minRegionArea, cfg.mergeRegionArea), what,
+            "build regions");
 
     RecastPtr<rcContourSet> contours(rcAllocContourSet());
-    Require(contours && rcBuildContours(&ctx, *compact, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours), what,
-            "build contours");
+    Require(contours && rcBuildContours(&ctx, *compact, cfg.maxSimplificationError, cfg.maxEdgeLen,
+                                        *contours),
+            what, "build contours");
     RecastPtr<rcPolyMesh> poly(rcAllocPolyMesh());
-    Require(poly && rcBuildPolyMesh(&ctx, *contours, cfg.maxVertsPerPoly, *poly), what, "build polygons");
+    Require(poly && rcBuildPolyMesh(&ctx, *contours, cfg.maxVertsPerPoly, *poly), what,
+            "build polygons");
     if (poly->npolys == 0)
-        Refuse(what, fmt::format("no walkable surface ({} triangles, {} of them ground flatter than {} degrees; the "
-                                 "floor may be missing, facing down, covered, or narrower than {} m agents)",
-                                 triangleCount, walkableTriangles, s.maxSlope, 2 * s.agentRadius));
+        Refuse(
+            what,
+            fmt::format(
+                "no walkable surface ({} triangles, {} of them ground flatter than {} degrees; the "
+                "floor may be missing, facing down, covered, or narrower than {} m agents)",
+                triangleCount, walkableTriangles, s.maxSlope, 2 * s.agentRadius));
     RecastPtr<rcPolyMeshDetail> detail(rcAllocPolyMeshDetail());
-    Require(detail && rcBuildPolyMeshDetail(&ctx, *poly, *compact, cfg.detailSampleDist, cfg.detailSampleMaxError,
-                                            *detail),
+    Require(detail && rcBuildPolyMeshDetail(&ctx, *poly, *compact, cfg.detailSampleDist,
+                                            cfg.detailSampleMaxError, *detail),
             what, "build the detail mesh");
     compact.reset();
     contours.reset();
@@ -189,8 +205,8 @@ std::unique_ptr<BakedNavMesh> BakedNavMesh::Bake(const NavBakeInput& input, cons
     unsigned char* data = nullptr;
     int dataSize = 0;
     if (!dtCreateNavMeshData(&params, &data, &dataSize))
-        Refuse(what, fmt::format("Detour could not build a tile from {} polygons and {} vertices", poly->npolys,
-                                 poly->nverts));
+        Refuse(what, fmt::format("Detour could not build a tile from {} polygons and {} vertices",
+                                 poly->npolys, poly->nverts));
 
     std::unique_ptr<BakedNavMesh> baked(new BakedNavMesh());
     baked->settings_ = s;
@@ -219,7 +235,8 @@ void BakedNavMesh::KeepLargestArea() {
     std::vector<float> partArea;
     std::vector<int> pending;
     for (int start = 0; start < count; ++start) {
-        if (part[start] >= 0 || tile->polys[start].getType() == DT_POLYTYPE_OFFMESH_CONNECTION) continue;
+        if (part[start] >= 0 || tile->polys[start].getType() == DT_POLYTYPE_OFFMESH_CONNECTION)
+            continue;
         const int id = static_cast<int>(partArea.size());
         partArea.push_back(0);
         part[start] = id;
@@ -232,7 +249,8 @@ void BakedNavMesh::KeepLargestArea() {
             for (int j = 2; j < poly.vertCount; ++j) {
                 const float* a = &tile->verts[3 * poly.verts[j - 1]];
                 const float* b = &tile->verts[3 * poly.verts[j]];
-                partArea[id] += 0.5f * std::abs((a[0] - v0[0]) * (b[2] - v0[2]) - (b[0] - v0[0]) * (a[2] - v0[2]));
+                partArea[id] += 0.5f * std::abs((a[0] - v0[0]) * (b[2] - v0[2]) -
+                                                (b[0] - v0[0]) * (a[2] - v0[2]));
             }
             for (int j = 0; j < poly.vertCount; ++j) {
                 const unsigned short n = poly.neis[j];
@@ -245,7 +263,8 @@ void BakedNavMesh::KeepLargestArea() {
         }
     }
     if (partArea.size() < 2) return;
-    const int keep = static_cast<int>(std::max_element(partArea.begin(), partArea.end()) - partArea.begin());
+    const int keep =
+        static_cast<int>(std::max_element(partArea.begin(), partArea.end()) - partArea.begin());
     const dtPolyRef base = mesh_->getPolyRefBase(tile);
     for (int p = 0; p < count; ++p)
         if (part[p] != keep) {
@@ -264,9 +283,12 @@ void BakedNavMesh::CaptureTriangulation() {
     if (!tile || !tile->header) return;
     const int shared = tile->header->vertCount;
     out.vertices.reserve(shared + tile->header->detailVertCount);
-    for (int i = 0; i < shared; ++i) out.vertices.emplace_back(tile->verts[3 * i], tile->verts[3 * i + 1], tile->verts[3 * i + 2]);
+    for (int i = 0; i < shared; ++i)
+        out.vertices.emplace_back(tile->verts[3 * i], tile->verts[3 * i + 1],
+                                  tile->verts[3 * i + 2]);
     for (int i = 0; i < tile->header->detailVertCount; ++i)
-        out.vertices.emplace_back(tile->detailVerts[3 * i], tile->detailVerts[3 * i + 1], tile->detailVerts[3 * i + 2]);
+        out.vertices.emplace_back(tile->detailVerts[3 * i], tile->detailVerts[3 * i + 1],
+                                  tile->detailVerts[3 * i + 2]);
     for (int p = 0; p < tile->header->polyCount; ++p) {
         const dtPoly& poly = tile->polys[p];
         if (poly.getType() == DT_POLYTYPE_OFFMESH_CONNECTION || poly.flags == 0) continue;
@@ -276,14 +298,15 @@ void BakedNavMesh::CaptureTriangulation() {
             for (int k = 0; k < 3; ++k) {
                 const int v = tri[k];
                 out.indices.push_back(v < poly.vertCount ? poly.verts[v]
-                                                         : shared + static_cast<int>(pd.vertBase) + v - poly.vertCount);
+                                                         : shared + static_cast<int>(pd.vertBase) +
+                                                               v - poly.vertCount);
             }
         }
     }
 }
 
-bool BakedNavMesh::NearestPoint(const Vector3& point, const Vector3& halfExtents, int32_t areaMask, Vector3& nearest,
-                                uint32_t* polygon) const {
+bool BakedNavMesh::NearestPoint(const Vector3& point, const Vector3& halfExtents, int32_t areaMask,
+                                Vector3& nearest, uint32_t* polygon) const {
     dtQueryFilter filter;
     filter.setIncludeFlags(static_cast<unsigned short>(areaMask & 0xffff));
     filter.setExcludeFlags(0);
@@ -296,7 +319,9 @@ bool BakedNavMesh::NearestPoint(const Vector3& point, const Vector3& halfExtents
     float best = std::numeric_limits<float>::infinity();
     for (int i = 0; i < count; ++i) {
         Vector3 closest;
-        if (dtStatusFailed(query_->closestPointOnPoly(polygonBuffer_[i], &point.x, &closest.x, nullptr))) continue;
+        if (dtStatusFailed(
+                query_->closestPointOnPoly(polygonBuffer_[i], &point.x, &closest.x, nullptr)))
+            continue;
         const Vector3 d = closest - point;
         const float distance = glm::dot(d, d);
         if (distance < best) {

@@ -22,10 +22,11 @@ inline constexpr int32_t kNavWalkableArea = 0;
 inline constexpr int32_t kNavAllAreas = -1;
 
 class BakedNavMesh final : public NavMeshBackend {
-public:
+  public:
     // Throws NavBakeError naming `what` when the input is malformed or gives no walkable
     // polygon.
-    static std::unique_ptr<BakedNavMesh> Bake(const NavBakeInput& input, const NavBakeSettings& settings,
+    static std::unique_ptr<BakedNavMesh> Bake(const NavBakeInput& input,
+                                              const NavBakeSettings& settings,
                                               std::string_view what);
     ~BakedNavMesh() override;
     BakedNavMesh(const BakedNavMesh&) = delete;
@@ -38,13 +39,13 @@ public:
 
     // The nearest point of a polygon whose flags meet `areaMask` inside the box of
     // `halfExtents` around `point` (straight-line distance); false when there is none.
-    bool NearestPoint(const Vector3& point, const Vector3& halfExtents, int32_t areaMask, Vector3& nearest,
-                      uint32_t* polygon = nullptr) const;
+    bool NearestPoint(const Vector3& point, const Vector3& halfExtents, int32_t areaMask,
+                      Vector3& nearest, uint32_t* polygon = nullptr) const;
 
     dtNavMesh* detourMesh() const { return mesh_; }
     dtNavMeshQuery* detourQuery() const { return query_; }
 
-private:
+  private:
     BakedNavMesh() = default;
     void KeepLargestArea();
     void CaptureTriangulation();

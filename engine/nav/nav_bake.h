@@ -15,17 +15,20 @@ namespace engine {
 
 // The size of the walkers the mesh is baked for, and the voxel grid it is baked on.
 struct NavBakeSettings {
-    float agentRadius = 0.4f;    ///< The mesh keeps this far from walls and ledges, metres. [Limit: >= 0]
-    float agentHeight = 1.8f;    ///< Clearance needed under anything overhead, metres. [Limit: > 0]
-    float agentClimb = 0.3f;     ///< Highest step walked up or down, metres. [Limit: >= 0]
-    float maxSlope = 45;         ///< Steepest walkable ground, degrees. [Limit: 0 <= value < 90]
-    float cellSize = 0.2f;       ///< Horizontal voxel, metres. [Limit: > 0]
-    float cellHeight = 0.05f;    ///< Vertical voxel, metres. [Limit: > 0]
+    float agentRadius =
+        0.4f;  ///< The mesh keeps this far from walls and ledges, metres. [Limit: >= 0]
+    float agentHeight = 1.8f;  ///< Clearance needed under anything overhead, metres. [Limit: > 0]
+    float agentClimb = 0.3f;   ///< Highest step walked up or down, metres. [Limit: >= 0]
+    float maxSlope = 45;       ///< Steepest walkable ground, degrees. [Limit: 0 <= value < 90]
+    float cellSize = 0.2f;     ///< Horizontal voxel, metres. [Limit: > 0]
+    float cellHeight = 0.05f;  ///< Vertical voxel, metres. [Limit: > 0]
     // Recast's usual 1.3 cells (0.26 m) lets the edge past a block's corner cut deep into
     // the margin, and a walker's shoulder into the block.
-    float edgeError = 0.1f;      ///< How far a mesh edge may cut across the voxel outline, m. [Limit: > 0]
-    float minIslandArea = 2;     ///< Walkable islands smaller than this are dropped, m². [Limit: >= 0]
-    float mergeRegionArea = 16;  ///< Regions smaller than this merge into neighbours, m². [Limit: >= 0]
+    float edgeError =
+        0.1f;  ///< How far a mesh edge may cut across the voxel outline, m. [Limit: > 0]
+    float minIslandArea = 2;  ///< Walkable islands smaller than this are dropped, m². [Limit: >= 0]
+    float mergeRegionArea =
+        16;  ///< Regions smaller than this merge into neighbours, m². [Limit: >= 0]
     // Keeps only the largest connected walkable area: the top of a block or a wall is
     // ground to Recast, but nobody can walk up there, and a random mesh point or a
     // nearest point found there would send walkers to a place they cannot reach.
@@ -41,12 +44,14 @@ enum class NavSurface {
 // World-space triangles of the level. A triangle's walkable side is the one its normal
 // (v1 - v0) x (v2 - v0) points to; a downward-facing triangle is never walked on.
 class NavBakeInput {
-public:
+  public:
     // `indices` index into `vertices`, three per triangle.
-    void AddTriangles(std::span<const Vector3> vertices, std::span<const int32_t> indices, NavSurface surface);
+    void AddTriangles(std::span<const Vector3> vertices, std::span<const int32_t> indices,
+                      NavSurface surface);
     // A box of `size` centred on `centre` in the space of `localToWorld` (an oriented,
     // possibly scaled box collider), wound so that its faces point outwards.
-    void AddBox(const glm::mat4& localToWorld, const Vector3& centre, const Vector3& size, NavSurface surface);
+    void AddBox(const glm::mat4& localToWorld, const Vector3& centre, const Vector3& size,
+                NavSurface surface);
     // An axis-aligned box in world space.
     void AddBox(const Vector3& centre, const Vector3& size, NavSurface surface);
 
@@ -60,7 +65,7 @@ public:
     const std::vector<int>& indices() const { return indices_; }
     const std::vector<uint8_t>& surfaces() const { return areas_; }
 
-private:
+  private:
     std::vector<float> vertices_;
     std::vector<int> indices_;
     std::vector<uint8_t> areas_;
@@ -69,7 +74,7 @@ private:
 // A bake that cannot give a usable mesh: bad input, or no walkable surface at all. The text
 // names what was baked (the caller's label, e.g. the level) and why.
 class NavBakeError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

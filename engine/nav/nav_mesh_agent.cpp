@@ -37,7 +37,9 @@ void NavMeshAgent::ResetPath() {
     remainingDistance_ = 0;
 }
 
-void NavMeshAgent::Warp(const Vector3& position) { transform().position(position); }
+void NavMeshAgent::Warp(const Vector3& position) {
+    transform().position(position);
+}
 
 void NavMeshAgent::ClearMotion() {
     velocity_ = Vector3(0);
@@ -47,7 +49,9 @@ void NavMeshAgent::ClearMotion() {
     remainingDistance_ = 0;
 }
 
-void NavMeshAgent::OnEnable() { NavigationSystem::Get().Register(*this); }
+void NavMeshAgent::OnEnable() {
+    NavigationSystem::Get().Register(*this);
+}
 
 void NavMeshAgent::OnDisable() {
     NavigationSystem::Get().Unregister(*this);

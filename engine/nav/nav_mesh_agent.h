@@ -19,15 +19,19 @@
 namespace engine {
 
 class NavMeshAgent : public Component {
-public:
+  public:
     // -- movement --
     float speed() const { return speed_; }  ///< Top speed along the path, m/s. [Limit: >= 0]
     void speed(float v) { speed_ = v < 0 ? 0 : v; }
-    float acceleration() const { return acceleration_; }  ///< Speeding up and braking, m/s². [Limit: > 0]
+    float acceleration() const {
+        return acceleration_;
+    }  ///< Speeding up and braking, m/s². [Limit: > 0]
     void acceleration(float v) { acceleration_ = v > kMinAcceleration ? v : kMinAcceleration; }
     float angularSpeed() const { return angularSpeed_; }  ///< Turning, degrees/s. [Limit: >= 0]
     void angularSpeed(float v) { angularSpeed_ = v < 0 ? 0 : v; }
-    float stoppingDistance() const { return stoppingDistance_; }  ///< Comes to rest this short, m. [Limit: >= 0]
+    float stoppingDistance() const {
+        return stoppingDistance_;
+    }  ///< Comes to rest this short, m. [Limit: >= 0]
     void stoppingDistance(float v) { stoppingDistance_ = v < 0 ? 0 : v; }
 
     // A stopped agent keeps its place (others steer around it) and reports zero velocity;
@@ -72,7 +76,7 @@ public:
     static constexpr float kMinRadius = 0.05f;
     static constexpr float kMinHeight = 0.05f;
 
-private:
+  private:
     friend class NavigationSystem;
     void ClearMotion();
 

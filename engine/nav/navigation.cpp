@@ -29,7 +29,8 @@ State& state() {
 
 }  // namespace
 
-void Navigation::Bake(const NavBakeInput& input, std::string_view what, const NavBakeSettings& settings) {
+void Navigation::Bake(const NavBakeInput& input, std::string_view what,
+                      const NavBakeSettings& settings) {
     std::unique_ptr<BakedNavMesh> baked = BakedNavMesh::Bake(input, settings, what);
     State& s = state();
     // The crowd lets go of the old mesh before it is freed.
@@ -48,11 +49,16 @@ void Navigation::Clear() {
     ++s.generation;
 }
 
-const BakedNavMesh* Navigation::current() { return state().mesh.get(); }
+const BakedNavMesh* Navigation::current() {
+    return state().mesh.get();
+}
 
-uint64_t Navigation::generation() { return state().generation; }
+uint64_t Navigation::generation() {
+    return state().generation;
+}
 
-std::optional<NavMeshHit> Navigation::SamplePosition(const Vector3& point, float maxDistance, int32_t areaMask) {
+std::optional<NavMeshHit> Navigation::SamplePosition(const Vector3& point, float maxDistance,
+                                                     int32_t areaMask) {
     const BakedNavMesh* mesh = current();
     if (!mesh || !(maxDistance >= 0)) return std::nullopt;
     Vector3 nearest;
@@ -63,7 +69,8 @@ std::optional<NavMeshHit> Navigation::SamplePosition(const Vector3& point, float
     return NavMeshHit{nearest, distance};
 }
 
-bool Navigation::CalculatePath(const Vector3& from, const Vector3& to, int32_t areaMask, NavMeshPath& path) {
+bool Navigation::CalculatePath(const Vector3& from, const Vector3& to, int32_t areaMask,
+                               NavMeshPath& path) {
     path.corners.clear();
     path.status = NavMeshPathStatus::Invalid;
     const BakedNavMesh* mesh = current();
@@ -79,8 +86,8 @@ bool Navigation::CalculatePath(const Vector3& from, const Vector3& to, int32_t a
     dtQueryFilter filter;
     filter.setIncludeFlags(static_cast<unsigned short>(areaMask & 0xffff));
     int count = 0;
-    if (dtStatusFailed(query.findPath(startRef, endRef, &start.x, &end.x, &filter, s.polygons.data(), &count,
-                                      kMaxPathPolygons)) ||
+    if (dtStatusFailed(query.findPath(startRef, endRef, &start.x, &end.x, &filter,
+                                      s.polygons.data(), &count, kMaxPathPolygons)) ||
         count == 0)
         return false;
     bool complete = s.polygons[count - 1] == endRef;
@@ -90,8 +97,9 @@ bool Navigation::CalculatePath(const Vector3& from, const Vector3& to, int32_t a
         end = reachable;
     }
     int cornerCount = 0;
-    if (dtStatusFailed(query.findStraightPath(&start.x, &end.x, s.polygons.data(), count, s.corners.data(), nullptr,
-                                              nullptr, &cornerCount, kMaxPathPolygons)) ||
+    if (dtStatusFailed(query.findStraightPath(&start.x, &end.x, s.polygons.data(), count,
+                                              s.corners.data(), nullptr, nullptr, &cornerCount,
+                                              kMaxPathPolygons)) ||
         cornerCount == 0)
         return false;
     path.corners.reserve(cornerCount);

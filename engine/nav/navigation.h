@@ -31,10 +31,11 @@ struct NavMeshPath {
 };
 
 class Navigation {
-public:
+  public:
     // Replaces the current mesh with one baked from `input` (`what` names it in errors,
     // e.g. the level). On error the current mesh stays as it was and NavBakeError says why.
-    static void Bake(const NavBakeInput& input, std::string_view what, const NavBakeSettings& settings = {});
+    static void Bake(const NavBakeInput& input, std::string_view what,
+                     const NavBakeSettings& settings = {});
     static void Clear();
 
     static bool HasMesh() { return current() != nullptr; }
@@ -44,12 +45,14 @@ public:
 
     // The nearest mesh point within `maxDistance` of `point` (straight-line) on a polygon
     // whose area is in `areaMask` (bit n = area n; the walkable area 0 is mask 1).
-    static std::optional<NavMeshHit> SamplePosition(const Vector3& point, float maxDistance, int32_t areaMask);
+    static std::optional<NavMeshHit> SamplePosition(const Vector3& point, float maxDistance,
+                                                    int32_t areaMask);
 
     // The shortest path between the mesh points nearest to `from` and `to` (each looked
     // for within 2 m). Fills `path` (its storage is reused) and says whether it holds one,
     // complete or partial.
-    static bool CalculatePath(const Vector3& from, const Vector3& to, int32_t areaMask, NavMeshPath& path);
+    static bool CalculatePath(const Vector3& from, const Vector3& to, int32_t areaMask,
+                              NavMeshPath& path);
 };
 
 }  // namespace engine

@@ -43,9 +43,13 @@ int CapacityFor(int agents) {
     return capacity;
 }
 
-Vector3 ToVector(const float* v) { return Vector3(v[0], v[1], v[2]); }
+Vector3 ToVector(const float* v) {
+    return Vector3(v[0], v[1], v[2]);
+}
 
-float Distance2D(const float* a, const float* b) { return std::hypot(b[0] - a[0], b[2] - a[2]); }
+float Distance2D(const float* a, const float* b) {
+    return std::hypot(b[0] - a[0], b[2] - a[2]);
+}
 
 }  // namespace
 
@@ -55,7 +59,9 @@ NavigationSystem& NavigationSystem::Get() {
     return *system;
 }
 
-NavigationSystem::NavigationSystem() { World::Get().AddSystem(this); }
+NavigationSystem::NavigationSystem() {
+    World::Get().AddSystem(this);
+}
 
 void NavigationSystem::ConfigureCrowd(dtCrowd& crowd) {
     // Between the library's sample "medium" and "good": clean passing in a crowd of guys
@@ -67,7 +73,8 @@ void NavigationSystem::ConfigureCrowd(dtCrowd& crowd) {
     crowd.setObstacleAvoidanceParams(0, &params);
 }
 
-void NavigationSystem::MakeParams(const NavMeshAgent& agent, float maxSpeed, dtCrowdAgentParams& p) {
+void NavigationSystem::MakeParams(const NavMeshAgent& agent, float maxSpeed,
+                                  dtCrowdAgentParams& p) {
     std::memset(&p, 0, sizeof p);
     // Content files bypass the setters' clamps; the crowd divides by the radius.
     p.radius = std::max(agent.radius(), NavMeshAgent::kMinRadius);
@@ -86,10 +93,11 @@ void NavigationSystem::MakeParams(const NavMeshAgent& agent, float maxSpeed, dtC
 // ---------------------------------------------------------------- agents and the crowd
 
 void NavigationSystem::Register(NavMeshAgent& agent) {
-    if (agent.entry_ >= 0 && agent.entry_ < static_cast<int>(entries_.size()) && entries_[agent.entry_].used &&
-        entries_[agent.entry_].agent.Get() == &agent)
+    if (agent.entry_ >= 0 && agent.entry_ < static_cast<int>(entries_.size()) &&
+        entries_[agent.entry_].used && entries_[agent.entry_].agent.Get() == &agent)
         return;
-    auto free = std::find_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.used; });
+    auto free =
+        std::find_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.used; });
     if (free == entries_.end()) free = entries_.insert(entries_.end(), Entry{});
     *free = Entry{};
     free->agent = Ref<NavMeshAgent>(agent);
@@ -151,11 +159,14 @@ void NavigationSystem::Reset() {
 }
 
 int NavigationSystem::crowdAgentCount() const {
-    return static_cast<int>(
-        std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.used && e.crowdIndex >= 0; }));
+    return static_cast<int>(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) {
+        return e.used && e.crowdIndex >= 0;
+    }));
 }
 
-void NavigationSystem::OnSceneUnloading(Scene&) { Navigation::Clear(); }
+void NavigationSystem::OnSceneUnloading(Scene&) {
+    Navigation::Clear();
+}
 
 // ---------------------------------------------------------------- the step
 
@@ -181,7 +192,8 @@ bool NavigationSystem::Place(Entry& e, NavMeshAgent& agent) {
     Transform& t = agent.transform();
     const Vector3 lift(0, agent.baseOffset(), 0);
     Vector3 onMesh;
-    if (!mesh_->NearestPoint(t.position() - lift, Vector3(kPlacementSearch), kNavAllAreas, onMesh)) return false;
+    if (!mesh_->NearestPoint(t.position() - lift, Vector3(kPlacementSearch), kNavAllAreas, onMesh))
+        return false;
     dtCrowdAgentParams params;
     MakeParams(agent, agent.speed(), params);
     const int index = crowd_->addAgent(&onMesh.x, &params);
@@ -207,10 +219,11 @@ void NavigationSystem::Prepare(Entry& e, NavMeshAgent& a) {
         return;
     }
 
-    if (a.hasDestination_ && a.snapGeneration_ != Navigation::generation()) a.SetDestination(a.destination_);
-    const Request want = a.isStopped_                                         ? Request::Pin
+    if (a.hasDestination_ && a.snapGeneration_ != Navigation::generation())
+        a.SetDestination(a.destination_);
+    const Request want = a.isStopped_                                      ? Request::Pin
                          : a.hasDestination_ && a.destinationPolygon_ != 0 ? Request::Move
-                                                                            : Request::Hold;
+                                                                           : Request::Hold;
     if (want != e.request || (want == Request::Move && a.destinationChanged_)) {
         if (want == Request::Move) {
             crowd_->requestMoveTarget(e.crowdIndex, a.destinationPolygon_, &a.destinationOnMesh_.x);
@@ -235,7 +248,8 @@ void NavigationSystem::Prepare(Entry& e, NavMeshAgent& a) {
     } else if (want == Request::Move && e.remainingKnown) {
         // The speed from which `acceleration` brakes to rest in the distance left.
         const float left = e.remaining - a.stoppingDistance();
-        maxSpeed = left <= kArrived ? 0 : std::min(maxSpeed, std::sqrt(2 * a.acceleration() * left));
+        maxSpeed =
+            left <= kArrived ? 0 : std::min(maxSpeed, std::sqrt(2 * a.acceleration() * left));
     }
     dtCrowdAgentParams params;
     MakeParams(a, maxSpeed, params);
@@ -291,9 +305,11 @@ void NavigationSystem::Apply(Entry& e, NavMeshAgent& a, float dt) {
                 from = &ag->cornerVerts[3 * i];
             }
             // No corner left means the end is under the agent's feet.
-            e.remainingKnown = ag->ncorners == 0 || (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END);
+            e.remainingKnown =
+                ag->ncorners == 0 || (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END);
             e.remaining = along;
-            a.remainingDistance_ = e.remainingKnown ? along : std::numeric_limits<float>::infinity();
+            a.remainingDistance_ =
+                e.remainingKnown ? along : std::numeric_limits<float>::infinity();
             break;
         }
         default:

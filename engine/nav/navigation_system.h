@@ -23,7 +23,7 @@ class BakedNavMesh;
 class NavMeshAgent;
 
 class NavigationSystem final : public FrameSystem {
-public:
+  public:
     static NavigationSystem& Get();
 
     // A frame longer than this (a stall, a breakpoint) is stepped as this long: the
@@ -43,11 +43,11 @@ public:
 
     // -- shared with the benchmark's bare crowd, so both run the same library work --
     dtCrowd* crowd() const { return crowd_; }
-    // Avoidance quality and filters, set on every crowd this system makes.
+    // The avoidance quality set on every crowd this system makes.
     static void ConfigureCrowd(dtCrowd& crowd);
     static void MakeParams(const NavMeshAgent& agent, float maxSpeed, dtCrowdAgentParams& params);
 
-private:
+  private:
     friend class NavMeshAgent;
     friend class Navigation;
 
@@ -55,13 +55,13 @@ private:
 
     struct Entry {
         Ref<NavMeshAgent> agent;
-        int crowdIndex = -1;            // -1: not placed (no mesh near it, or not yet)
+        int crowdIndex = -1;              // -1: not placed (no mesh near it, or not yet)
         Request request = Request::None;  // the last one given to the crowd
         bool used = false;
-        bool remainingKnown = false;     // the end of the path is among the corners
-        float remaining = 0;             // along the corners, when known
-        Vector3 written{0, 0, 0};        // the object's position after our last write
-        Vector3 pinPosition{0, 0, 0};    // where a stopped agent is held
+        bool remainingKnown = false;   // the end of the path is among the corners
+        float remaining = 0;           // along the corners, when known
+        Vector3 written{0, 0, 0};      // the object's position after our last write
+        Vector3 pinPosition{0, 0, 0};  // where a stopped agent is held
         uint32_t pinPolygon = 0;
     };
 
@@ -81,7 +81,7 @@ private:
     dtCrowd* crowd_ = nullptr;
     int capacity_ = 0;
     int usedEntries_ = 0;
-    std::vector<Entry> entries_;  // registration order; the crowd is stepped in this order
+    std::vector<Entry> entries_;  // registration order, the order of prepare and apply
 };
 
 }  // namespace engine

@@ -10,7 +10,7 @@ namespace engine::nav_test {
 namespace {
 
 class AgentTest : public NavTest {
-protected:
+  protected:
     void SetUp() override {
         NavTest::SetUp();
         BakeFloor();
@@ -26,8 +26,12 @@ TEST_F(AgentTest, WalksAroundTheBlockToItsDestinationAndStopsThere) {
     float closestToBlock = 1e9f;
     float topSpeed = 0;
     const bool arrived = StepUntil(
-        [&] { return Planar(t.position() - goal) <= agent.stoppingDistance() + 0.02f && Planar(agent.velocity()) == 0; },
-        15, [&] {
+        [&] {
+            return Planar(t.position() - goal) <= agent.stoppingDistance() + 0.02f &&
+                   Planar(agent.velocity()) == 0;
+        },
+        15,
+        [&] {
             closestToBlock = std::min(closestToBlock, DistanceFromBlock(t.position()));
             topSpeed = std::max(topSpeed, Planar(agent.velocity()));
         });
@@ -60,7 +64,7 @@ TEST_F(AgentTest, TurnsTowardsWhereItWalksAtItsAngularSpeed) {
     agent.angularSpeed(90);
     agent.acceleration(100);
     agent.SetDestination(Vector3(8, 0, -7));  // +x: a quarter turn from the initial +z
-    Step(30);                                  // half a second: 45 degrees at most
+    Step(30);                                 // half a second: 45 degrees at most
     const Vector3 f = agent.transform().forward();
     EXPECT_NEAR(glm::degrees(std::atan2(f.x, f.z)), 45, 3);
     Step(60);
@@ -96,7 +100,8 @@ TEST_F(AgentTest, ReenabledAfterATeleportItGoesOnFromTheNewPlace) {
     EXPECT_FALSE(agent.hasPath());
     agent.SetDestination(Vector3(7, 0, 2));
     Step(60 * 4);
-    EXPECT_LE(Planar(agent.transform().position() - Vector3(7, 0, 2)), agent.stoppingDistance() + 0.02f);
+    EXPECT_LE(Planar(agent.transform().position() - Vector3(7, 0, 2)),
+              agent.stoppingDistance() + 0.02f);
 }
 
 TEST_F(AgentTest, AnObjectMovedFromOutsideIsFollowed) {
@@ -107,7 +112,8 @@ TEST_F(AgentTest, AnObjectMovedFromOutsideIsFollowed) {
     Step(1);
     EXPECT_NEAR(agent.transform().position().z, 7, 0.1f);
     Step(60 * 8);
-    EXPECT_LE(Planar(agent.transform().position() - Vector3(8, 0, -7)), agent.stoppingDistance() + 0.02f);
+    EXPECT_LE(Planar(agent.transform().position() - Vector3(8, 0, -7)),
+              agent.stoppingDistance() + 0.02f);
 }
 
 TEST_F(AgentTest, AStoppedAgentHoldsItsPlaceAndResumesWhenReleased) {
@@ -123,7 +129,8 @@ TEST_F(AgentTest, AStoppedAgentHoldsItsPlaceAndResumesWhenReleased) {
     EXPECT_EQ(agent.velocity(), Vector3(0));
     agent.isStopped(false);
     Step(60 * 8);
-    EXPECT_LE(Planar(agent.transform().position() - Vector3(8, 0, -7)), agent.stoppingDistance() + 0.02f);
+    EXPECT_LE(Planar(agent.transform().position() - Vector3(8, 0, -7)),
+              agent.stoppingDistance() + 0.02f);
 }
 
 TEST_F(AgentTest, VelocityIsZeroAndSafeToReadWithoutAMesh) {
@@ -137,7 +144,8 @@ TEST_F(AgentTest, VelocityIsZeroAndSafeToReadWithoutAMesh) {
     // A mesh baked later takes up the destination kept meanwhile.
     BakeFloor();
     Step(60 * 5);
-    EXPECT_LE(Planar(agent.transform().position() - Vector3(5, 0, 5)), agent.stoppingDistance() + 0.02f);
+    EXPECT_LE(Planar(agent.transform().position() - Vector3(5, 0, 5)),
+              agent.stoppingDistance() + 0.02f);
 }
 
 TEST_F(AgentTest, ADestinationFarFromTheMeshIsRefusedAndTheAgentStands) {
@@ -158,7 +166,10 @@ TEST_F(AgentTest, TwoAgentsWalkingTowardsEachOtherPassWithoutOverlapping) {
     b.SetDestination(Vector3(-8, 0, -6));
     float closest = 1e9f;
     StepUntil([] { return false; }, 10,
-              [&] { closest = std::min(closest, Planar(a.transform().position() - b.transform().position())); });
+              [&] {
+                  closest = std::min(closest,
+                                     Planar(a.transform().position() - b.transform().position()));
+              });
     // They passed (each is near the other's start) and never came much inside each
     // other's radius.
     EXPECT_GT(a.transform().position().x, 7);
@@ -172,7 +183,8 @@ TEST_F(AgentTest, AStalledFrameIsSteppedAsAShortOne) {
     Step(60);
     const float before = agent.transform().position().x;
     World::Get().Frame(5);
-    EXPECT_LE(agent.transform().position().x - before, agent.speed() * NavigationSystem::kMaxStep + 0.01f);
+    EXPECT_LE(agent.transform().position().x - before,
+              agent.speed() * NavigationSystem::kMaxStep + 0.01f);
 }
 
 TEST_F(AgentTest, ARebakeKeepsAgentsWalking) {
@@ -183,7 +195,8 @@ TEST_F(AgentTest, ARebakeKeepsAgentsWalking) {
     EXPECT_EQ(NavigationSystem::Get().crowdAgentCount(), 0);
     Step(60 * 8);
     EXPECT_EQ(NavigationSystem::Get().crowdAgentCount(), 1);
-    EXPECT_LE(Planar(agent.transform().position() - Vector3(8, 0, -7)), agent.stoppingDistance() + 0.02f);
+    EXPECT_LE(Planar(agent.transform().position() - Vector3(8, 0, -7)),
+              agent.stoppingDistance() + 0.02f);
 }
 
 TEST_F(AgentTest, TheCrowdGrowsPastItsFirstSize) {

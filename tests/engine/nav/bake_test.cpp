@@ -67,7 +67,8 @@ TEST_F(BakeTest, ARebakeReplacesTheMesh) {
 TEST_F(BakeTest, AnOrientedBoxBakesWhereItStands) {
     NavBakeInput input;
     const glm::mat4 turned = glm::translate(glm::mat4(1), Vector3(10, 0, 10)) *
-                             glm::mat4_cast(AngleAxis(45, kUp)) * glm::scale(glm::mat4(1), Vector3(2, 1, -2));
+                             glm::mat4_cast(AngleAxis(45, kUp)) *
+                             glm::scale(glm::mat4(1), Vector3(2, 1, -2));
     input.AddBox(turned, Vector3(0, -0.25f, 0), Vector3(4, 0.5f, 4), NavSurface::Walkable);
     Navigation::Bake(input, "turned slab");
     const auto hit = Navigation::SamplePosition(Vector3(10, 1, 10), 2, 1);
@@ -171,8 +172,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BakeTest, MalformedTrianglesAreRefusedBeforeAnythingIsAdded) {
     NavBakeInput in;
     const std::vector<Vector3> v = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
-    EXPECT_THROW(in.AddTriangles(v, std::vector<int32_t>{0, 1, 3}, NavSurface::Walkable), std::invalid_argument);
-    EXPECT_THROW(in.AddTriangles(v, std::vector<int32_t>{0, 1}, NavSurface::Walkable), std::invalid_argument);
+    EXPECT_THROW(in.AddTriangles(v, std::vector<int32_t>{0, 1, 3}, NavSurface::Walkable),
+                 std::invalid_argument);
+    EXPECT_THROW(in.AddTriangles(v, std::vector<int32_t>{0, 1}, NavSurface::Walkable),
+                 std::invalid_argument);
     EXPECT_TRUE(in.empty());
     EXPECT_TRUE(in.vertices().empty());
 }

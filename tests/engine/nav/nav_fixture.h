@@ -35,7 +35,9 @@ inline float DistanceFromBlock(const Vector3& p) {
     return std::hypot(std::max(dx, 0.0f), std::max(dz, 0.0f));
 }
 
-inline float Planar(const Vector3& v) { return std::hypot(v.x, v.z); }
+inline float Planar(const Vector3& v) {
+    return std::hypot(v.x, v.z);
+}
 
 inline NavMeshAgent& MakeAgent(const Vector3& at, const char* name = "Guy") {
     GameObject& o = World::Get().CreateObject(name);
@@ -62,7 +64,7 @@ inline bool StepUntil(
 
 // Starts and ends every test from nothing: no objects, no mesh, no agents.
 class NavTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Clean(); }
     void TearDown() override { Clean(); }
 

@@ -10,7 +10,7 @@ namespace {
 constexpr int32_t kWalkable = 1;  // area 0
 
 class QueryTest : public NavTest {
-protected:
+  protected:
     void SetUp() override {
         NavTest::SetUp();
         BakeFloor();
