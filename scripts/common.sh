@@ -9,7 +9,7 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 PACKAGES=(
   g++ cmake ninja-build pkg-config ccache
   nlohmann-json3-dev libglm-dev libfmt-dev libcli11-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev librecast-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev librecast-dev libbullet-dev
 )
 
 kh_install_packages() {

@@ -1,0 +1,757 @@
+// The Bullet world and how components get into it.
+//
+// Colliders, bodies and joints never touch Bullet from their own hooks: they mark
+// themselves dirty, and Flush() (at each step, and before any query or controller move)
+// builds what changed, colliders first (their shapes and whether they stand alone or
+// belong to a body), then bodies, then joints. Only leaving the world happens at once,
+// because Bullet objects must not outlive the components that own their shapes.
+//
+// Which pairs Bullet keeps: the pair filter admits a pair only when the layer matrix
+// allows it and either side is a trigger (tested after the step by the contact pass) or
+// dynamic (needs the solver). Pairs of static colliders, controllers and kinematic bodies
+// cost nothing. The near callback keeps trigger pairs out of Bullet's own narrow phase;
+// the contact pass tests each of them once, after the step, on the new poses.
+//
+// Static colliders and triggers are put to sleep so Bullet does not recompute their
+// bounds every step; Push() updates the bounds of those that moved. Controllers and
+// kinematic bodies stay awake, or Bullet would let sleeping bodies ignore them.
+
+#include "engine/physics/simulation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/physics/character_controller.h"
+#include "engine/physics/colliders.h"
+#include "engine/physics/layers.h"
+#include "engine/scene/game_object.h"
+
+namespace engine::physics_internal {
+
+class Simulation::Dispatcher final : public btCollisionDispatcher {
+public:
+    using btCollisionDispatcher::btCollisionDispatcher;
+    // Some of Bullet's algorithms only make their contact manifold when this says yes;
+    // trigger tests (often two sleeping objects) need one too.
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+        if ((a->getUserIndex() | b->getUserIndex()) & kTrigger) return true;
+        return btCollisionDispatcher::needsCollision(a, b);
+    }
+};
+
+class Simulation::PairFilter final : public btOverlapFilterCallback {
+public:
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+            !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+            return false;
+        const int bits = static_cast<btCollisionObject*>(p0->m_clientObject)->getUserIndex() |
+                         static_cast<btCollisionObject*>(p1->m_clientObject)->getUserIndex();
+        return (bits & (kTrigger | kDynamic)) != 0;
+    }
+};
+
+namespace {
+
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    const int bits = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject)->getUserIndex() |
+                     static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject)->getUserIndex();
+    if (bits & kTrigger) return;
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+constexpr float kMinExtent = 1e-4f;
+
+template <class T>
+void EraseValue(std::vector<T*>& v, T* value) {
+    auto it = std::find(v.begin(), v.end(), value);
+    if (it != v.end()) v.erase(it);
+}
+
+int Depth(const Transform& t) {
+    int d = 0;
+    for (const Transform* p = t.parent(); p; p = p->parent()) ++d;
+    return d;
+}
+
+// Bullet's damping is the fraction of velocity lost per second; drag here is the rate
+// of a v' = -drag v slow-down, so 1 - e^-drag loses the same per second.
+btScalar DampingFor(float drag) { return drag <= 0 ? 0 : btScalar(1) - std::exp(-drag); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- world
+
+Simulation& Simulation::Get() {
+    static Simulation* s = new Simulation();  // lives until exit, like the scene world
+    return *s;
+}
+
+Simulation::Simulation() {
+    std::fill(std::begin(matrix_), std::end(matrix_), kAllLayers);
+    CreateWorld();
+}
+
+Simulation::~Simulation() { DestroyWorld(); }
+
+void Simulation::CreateWorld() {
+    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    dispatcher_ = std::make_unique<Dispatcher>(config_.get());
+    dispatcher_->setNearCallback(&NearCallback);
+    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    filter_ = std::make_unique<PairFilter>();
+    broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(filter_.get());
+    solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                                       config_.get());
+    world_->setGravity(ToBt(gravity_));
+    world_->setForceUpdateAllAabbs(false);
+}
+
+void Simulation::DestroyWorld() {
+    world_.reset();
+    solver_.reset();
+    filter_.reset();
+    broadphase_.reset();
+    dispatcher_.reset();
+    config_.reset();
+}
+
+void Simulation::Reset() {
+    for (CharacterJoint* j : joints_) DropJoint(*j);
+    for (Rigidbody* b : bodies_) DropBody(*b);
+    for (Collider* c : colliders_) DropCollider(*c);
+    for (auto* list : inFlight_)
+        for (Event& e : *list) e.dead = true;
+    triggerPairs_.clear();
+    collisionPairs_.clear();
+    // A fresh world, so that broadphase ids (and with them Bullet's pair order) start
+    // from the same place every time.
+    DestroyWorld();
+    gravity_ = {0, -9.81f, 0};
+    std::fill(std::begin(matrix_), std::end(matrix_), kAllLayers);
+    queriesHitTriggers = true;
+    CreateWorld();
+    for (Collider* c : colliders_) MarkDirty(*c);
+    for (Rigidbody* b : bodies_) MarkDirty(*b);
+    for (CharacterJoint* j : joints_) MarkDirty(*j);
+    dynamicListDirty_ = true;
+}
+
+void Simulation::gravity(const Vector3& g) {
+    gravity_ = g;
+    world_->setGravity(ToBt(g));  // also reaches every body that uses gravity
+}
+
+void Simulation::IgnoreLayerCollision(int a, int b, bool ignore) {
+    a &= 31;
+    b &= 31;
+    const int32_t before = matrix_[a];
+    if (ignore) {
+        matrix_[a] &= ~LayerBit(b);
+        matrix_[b] &= ~LayerBit(a);
+    } else {
+        matrix_[a] |= LayerBit(b);
+        matrix_[b] |= LayerBit(a);
+    }
+    if (before == matrix_[a]) return;
+    // Bullet decides on pairs when they appear; rejoining re-asks the filter.
+    for (Collider* c : colliders_) {
+        const int l = c->gameObject().layer();
+        if (l == a || l == b) MarkDirty(*c);
+    }
+    for (Rigidbody* r : bodies_) {
+        const int l = r->gameObject().layer();
+        if (l == a || l == b) MarkDirty(*r);
+    }
+}
+
+// ---------------------------------------------------------------- lookups
+
+Collider* Simulation::ColliderOf(const btCollisionObject* object, int childIndex) {
+    if (object->getUserIndex() & kBody) {
+        auto* body = static_cast<Rigidbody*>(object->getUserPointer());
+        const BodyState& st = *body->state_;
+        if (st.parts.empty()) return nullptr;
+        if (st.compound && childIndex >= 0 && childIndex < static_cast<int>(st.parts.size()))
+            return st.parts[childIndex];
+        return st.parts.front();
+    }
+    return static_cast<Collider*>(object->getUserPointer());
+}
+
+GameObject* Simulation::ObjectOf(const btCollisionObject* object) {
+    if (object->getUserIndex() & kBody) return &static_cast<Rigidbody*>(object->getUserPointer())->gameObject();
+    return &static_cast<Collider*>(object->getUserPointer())->gameObject();
+}
+
+Rigidbody* Simulation::LiveBodyOn(const GameObject& object) const {
+    for (const auto& comp : object.components())
+        if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()))
+            if (rb->state_->live) return rb;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- components
+
+void Simulation::MarkDirty(Collider& c) {
+    ColliderState& st = *c.state_;
+    if (st.dirty || !st.live) return;
+    st.dirty = true;
+    dirtyColliders_.push_back(&c);
+}
+
+void Simulation::MarkDirty(Rigidbody& b) {
+    BodyState& st = *b.state_;
+    if (st.dirty || !st.live) return;
+    st.dirty = true;
+    dirtyBodies_.push_back(&b);
+}
+
+void Simulation::MarkDirty(CharacterJoint& j) {
+    JointState& st = *j.state_;
+    if (st.dirty || !st.live) return;
+    st.dirty = true;
+    dirtyJoints_.push_back(&j);
+}
+
+void Simulation::AddCollider(Collider& c) {
+    ColliderState& st = *c.state_;
+    if (st.live) return;
+    st.live = true;
+    st.controller = dynamic_cast<CharacterController*>(&c) != nullptr;
+    colliders_.push_back(&c);
+    MarkDirty(c);
+}
+
+void Simulation::RemoveCollider(Collider& c) {
+    ColliderState& st = *c.state_;
+    if (!st.live) return;
+    DropCollider(c);
+    st.live = false;
+    st.dirty = false;
+    EraseValue(colliders_, &c);
+    EraseValue(dirtyColliders_, &c);
+    dynamicListDirty_ = true;
+    EndPairsOf(c, true);
+}
+
+void Simulation::ForgetCollider(Collider& c) {
+    ColliderState& st = *c.state_;
+    if (st.live) {
+        DropCollider(c);
+        st.live = false;
+        st.dirty = false;
+        EraseValue(colliders_, &c);
+        EraseValue(dirtyColliders_, &c);
+        dynamicListDirty_ = true;
+    }
+    EndPairsOf(c, false);
+    ForgetInFlight(c);
+}
+
+void Simulation::ColliderChanged(Collider& c) { MarkDirty(c); }
+
+void Simulation::AddBody(Rigidbody& b) {
+    BodyState& st = *b.state_;
+    if (st.live) return;
+    st.live = true;
+    if (st.serial == 0) st.serial = nextBodySerial_++;
+    bodies_.push_back(&b);
+    MarkDirty(b);
+    // Its object's colliders now belong to it (or follow it).
+    for (const auto& comp : b.gameObject().components())
+        if (auto* c = dynamic_cast<Collider*>(comp.get())) MarkDirty(*c);
+}
+
+void Simulation::RemoveBody(Rigidbody& b) {
+    BodyState& st = *b.state_;
+    if (!st.live) return;
+    DropBody(b);
+    st.live = false;
+    st.dirty = false;
+    EraseValue(bodies_, &b);
+    EraseValue(dirtyBodies_, &b);
+    // Not through the object's components: during teardown they may be half gone.
+    for (Collider* c : colliders_)
+        if (c->state_->body == &b) {
+            c->state_->body = nullptr;
+            if (c->state_->role == Role::BodyPart) c->state_->role = Role::None;
+            MarkDirty(*c);
+        }
+    for (CharacterJoint* j : joints_)
+        if (j->state_->bodyA == &b || j->state_->bodyB == &b) MarkDirty(*j);
+    dynamicListDirty_ = true;
+}
+
+void Simulation::BodyChanged(Rigidbody& b) { MarkDirty(b); }
+
+void Simulation::AddJoint(CharacterJoint& j) {
+    JointState& st = *j.state_;
+    if (st.live) return;
+    st.live = true;
+    joints_.push_back(&j);
+    MarkDirty(j);
+}
+
+void Simulation::RemoveJoint(CharacterJoint& j) {
+    JointState& st = *j.state_;
+    DropJoint(j);
+    if (!st.live) return;
+    st.live = false;
+    st.dirty = false;
+    EraseValue(joints_, &j);
+    EraseValue(dirtyJoints_, &j);
+}
+
+void Simulation::JointChanged(CharacterJoint& j) { MarkDirty(j); }
+
+void Simulation::DetachJoint(CharacterJoint& j) {
+    DropJoint(j);
+    MarkDirty(j);
+}
+
+// ---------------------------------------------------------------- building
+
+void Simulation::Flush() {
+    if (dirtyColliders_.empty() && dirtyBodies_.empty() && dirtyJoints_.empty()) {
+        if (dynamicListDirty_) RefreshDynamicList();
+        return;
+    }
+    // Rebuilding a collider may mark its body; building a body may mark joints.
+    for (size_t i = 0; i < dirtyColliders_.size(); ++i) RebuildCollider(*dirtyColliders_[i]);
+    dirtyColliders_.clear();
+    for (size_t i = 0; i < dirtyBodies_.size(); ++i) {
+        Rigidbody& b = *dirtyBodies_[i];
+        b.state_->dirty = false;
+        DropBody(b);
+        if (b.state_->live) BuildBody(b);
+    }
+    dirtyBodies_.clear();
+    for (size_t i = 0; i < dirtyJoints_.size(); ++i) {
+        CharacterJoint& j = *dirtyJoints_[i];
+        j.state_->dirty = false;
+        DropJoint(j);
+        if (j.state_->live) BuildJoint(j);
+    }
+    dirtyJoints_.clear();
+    RefreshDynamicList();
+}
+
+void Simulation::DropCollider(Collider& c) {
+    ColliderState& st = *c.state_;
+    if (st.role == Role::Standalone && st.object) {
+        world_->removeCollisionObject(st.object.get());
+        st.object.reset();
+    } else if (st.role == Role::BodyPart && st.body) {
+        // The body's Bullet shape points at this collider's: it goes first.
+        DropBody(*st.body);
+        MarkDirty(*st.body);
+    }
+    st.role = Role::None;
+    dynamicListDirty_ = true;
+}
+
+void Simulation::BuildShape(Collider& c, const ColliderShape& d, const Vector3& scale) {
+    ColliderState& st = *c.state_;
+    st.shape.reset();
+    st.meshArray.reset();
+    const Vector3 s = glm::abs(scale);
+    switch (d.type) {
+    case ColliderShape::Type::Box: {
+        const Vector3 half = glm::max(glm::abs(d.size) * s * 0.5f, Vector3(kMinExtent));
+        auto box = std::make_unique<btBoxShape>(ToBt(half));
+        // The margin lies inside the box's extents; a thin box needs a thinner one.
+        box->setMargin(std::min(btScalar(0.04), btScalar(0.5) * std::min({half.x, half.y, half.z})));
+        st.shape = std::move(box);
+        break;
+    }
+    case ColliderShape::Type::Sphere:
+        st.shape = std::make_unique<btSphereShape>(std::max(d.radius * std::max({s.x, s.y, s.z}), kMinExtent));
+        break;
+    case ColliderShape::Type::Capsule: {
+        const int axis = std::clamp(d.direction, 0, 2);
+        const float across = std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
+        const float r = std::max(d.radius * across, kMinExtent);
+        const float cylinder = std::max(d.height * s[axis] - 2 * r, 0.0f);
+        if (axis == 0)
+            st.shape = std::make_unique<btCapsuleShapeX>(r, cylinder);
+        else if (axis == 2)
+            st.shape = std::make_unique<btCapsuleShapeZ>(r, cylinder);
+        else
+            st.shape = std::make_unique<btCapsuleShape>(r, cylinder);
+        break;
+    }
+    case ColliderShape::Type::Mesh: {
+        st.meshVertices.clear();
+        st.meshIndices.clear();
+        const auto& verts = *d.vertices;
+        const auto& tris = *d.triangles;
+        bool valid = tris.size() % 3 == 0;
+        for (int32_t i : tris) valid = valid && i >= 0 && static_cast<size_t>(i) < verts.size();
+        if (!valid)
+            Log::Error("MeshCollider on \"" + c.gameObject().Path() +
+                       "\": triangles must be index triples into its vertices; it collides with nothing");
+        if (valid && !tris.empty()) {
+            for (const Vector3& v : verts) {
+                const Vector3 p = v * scale;
+                st.meshVertices.insert(st.meshVertices.end(), {p.x, p.y, p.z});
+            }
+            st.meshIndices.assign(tris.begin(), tris.end());
+            st.meshArray = std::make_unique<btTriangleIndexVertexArray>(
+                static_cast<int>(st.meshIndices.size() / 3), st.meshIndices.data(), 3 * static_cast<int>(sizeof(int)),
+                static_cast<int>(verts.size()), st.meshVertices.data(), 3 * static_cast<int>(sizeof(btScalar)));
+            st.shape = std::make_unique<btBvhTriangleMeshShape>(st.meshArray.get(), true, true);
+        } else {
+            st.shape = std::make_unique<btEmptyShape>();
+        }
+        break;
+    }
+    }
+    st.offset = d.type == ColliderShape::Type::Mesh ? Vector3(0) : d.center * scale;
+    st.hasShape = true;
+}
+
+void Simulation::RebuildCollider(Collider& c) {
+    ColliderState& st = *c.state_;
+    st.dirty = false;
+    DropCollider(c);
+    if (!st.live) return;
+
+    GameObject& object = c.gameObject();
+    ColliderShape d;
+    c.Describe(d);
+    const Vector3 scale = object.transform().lossyScale();
+    const bool trigger = !st.controller && c.isTrigger_;
+    if (!st.hasShape || !(d == st.built) || scale != st.builtScale) BuildShape(c, d, scale);
+    st.built = d;
+    st.builtScale = scale;
+    st.builtLayer = object.layer();
+    st.builtTrigger = trigger;
+
+    st.body = LiveBodyOn(object);
+    if (!st.controller && !trigger && st.body && d.type != ColliderShape::Type::Mesh) {
+        st.role = Role::BodyPart;
+        MarkDirty(*st.body);
+        return;
+    }
+
+    auto obj = std::make_unique<btCollisionObject>();
+    obj->setCollisionShape(st.shape.get());
+    int flags = st.controller ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+    if (trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    obj->setCollisionFlags(flags);
+    obj->setUserIndex((trigger ? kTrigger : 0) | (st.controller ? kController : 0));
+    obj->setUserPointer(static_cast<void*>(&c));
+    obj->forceActivationState(st.controller ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    st.object = std::move(obj);
+    st.role = Role::Standalone;
+    PlaceStandalone(c);  // before adding, so the broadphase starts with the right bounds
+    world_->addCollisionObject(st.object.get(), LayerBit(st.builtLayer), matrix_[st.builtLayer & 31]);
+    dynamicListDirty_ = true;
+}
+
+void Simulation::PlaceStandalone(Collider& c) {
+    ColliderState& st = *c.state_;
+    if (st.role != Role::Standalone || !st.object) return;
+    const Transform& t = c.transform();
+    st.lastPosition = t.position();
+    st.lastRotation = t.rotation();
+    btTransform pose;
+    pose.setOrigin(ToBt(st.lastPosition + st.lastRotation * st.offset));
+    // A controller's capsule stays upright whatever its object's rotation.
+    pose.setRotation(st.controller ? btQuaternion::getIdentity() : ToBt(st.lastRotation));
+    st.object->setWorldTransform(pose);
+    st.object->setInterpolationWorldTransform(pose);
+    if (st.object->getBroadphaseHandle()) world_->updateSingleAabb(st.object.get());
+}
+
+void Simulation::BuildBody(Rigidbody& b) {
+    BodyState& st = *b.state_;
+    GameObject& object = b.gameObject();
+    st.parts.clear();
+    for (const auto& comp : object.components())
+        if (auto* c = dynamic_cast<Collider*>(comp.get()))
+            if (c->state_->live && c->state_->role == Role::BodyPart && c->state_->body == &b) st.parts.push_back(c);
+    std::sort(st.parts.begin(), st.parts.end(), [](Collider* x, Collider* y) { return x->serial() < y->serial(); });
+
+    btCollisionShape* shape = &emptyShape_;
+    st.frameOffset.setZero();
+    if (st.parts.size() == 1) {
+        shape = st.parts[0]->state_->shape.get();
+        st.frameOffset = ToBt(st.parts[0]->state_->offset);
+    } else if (st.parts.size() > 1) {
+        // Several shapes: the body's origin stays at the object's.
+        st.compound = std::make_unique<btCompoundShape>(false, static_cast<int>(st.parts.size()));
+        for (Collider* c : st.parts) {
+            btTransform local(btQuaternion::getIdentity(), ToBt(c->state_->offset));
+            st.compound->addChildShape(local, c->state_->shape.get());
+        }
+        shape = st.compound.get();
+    }
+
+    st.builtKinematic = b.isKinematic_;
+    st.builtMass = std::max(b.mass_, 1e-4f);
+    st.builtDrag = b.drag_;
+    st.builtAngularDrag = b.angularDrag_;
+    st.builtGravity = b.useGravity_;
+    st.builtConstraints = b.constraints_;
+    st.builtLayer = object.layer();
+    st.dynamic = !st.builtKinematic;
+
+    const btScalar mass = st.dynamic ? st.builtMass : 0;
+    btVector3 inertia(0, 0, 0);
+    if (st.dynamic) {
+        if (shape == &emptyShape_)
+            inertia.setValue(0.1f * mass, 0.1f * mass, 0.1f * mass);  // a half-metre ball's, roughly
+        else
+            shape->calculateLocalInertia(mass, inertia);
+    }
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
+    info.m_linearDamping = DampingFor(st.builtDrag);
+    info.m_angularDamping = DampingFor(st.builtAngularDrag);
+    st.rb = std::make_unique<btRigidBody>(info);
+    btRigidBody& rb = *st.rb;
+    if (st.builtKinematic) {
+        // Not static too, or Bullet would not work out its velocity from its motion.
+        rb.setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
+        rb.forceActivationState(DISABLE_DEACTIVATION);
+    }
+    rb.setUserIndex(kBody | (st.dynamic ? kDynamic : 0));
+    rb.setUserPointer(static_cast<void*>(&b));
+    if (!st.builtGravity) rb.setFlags(rb.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+
+    const auto c = b.constraints();
+    rb.setLinearFactor(btVector3(HasAny(c, RigidbodyConstraints::FreezePositionX) ? 0 : 1,
+                                 HasAny(c, RigidbodyConstraints::FreezePositionY) ? 0 : 1,
+                                 HasAny(c, RigidbodyConstraints::FreezePositionZ) ? 0 : 1));
+    rb.setAngularFactor(btVector3(HasAny(c, RigidbodyConstraints::FreezeRotationX) ? 0 : 1,
+                                  HasAny(c, RigidbodyConstraints::FreezeRotationY) ? 0 : 1,
+                                  HasAny(c, RigidbodyConstraints::FreezeRotationZ) ? 0 : 1));
+    PlaceBody(b, true);
+    world_->addRigidBody(&rb, LayerBit(st.builtLayer), matrix_[st.builtLayer & 31]);
+    if (!st.builtGravity) rb.setGravity(btVector3(0, 0, 0));
+    if (st.dynamic) {
+        rb.setLinearVelocity(ToBt(st.velocity) * rb.getLinearFactor());
+        rb.setAngularVelocity(ToBt(st.angularVelocity) * rb.getAngularFactor());
+    }
+    st.depth = Depth(object.transform());
+    for (CharacterJoint* j : joints_)
+        if (&j->gameObject() == &object || j->connectedBody_.Get() == &b) MarkDirty(*j);
+    dynamicListDirty_ = true;
+}
+
+void Simulation::PlaceBody(Rigidbody& b, bool teleport) {
+    BodyState& st = *b.state_;
+    const Transform& t = b.transform();
+    st.lastPosition = t.position();
+    st.lastRotation = t.rotation();
+    const btQuaternion q = ToBt(st.lastRotation);
+    btTransform pose(q, ToBt(st.lastPosition) + quatRotate(q, st.frameOffset));
+    st.rb->setWorldTransform(pose);
+    // A kinematic body keeps where it was at the last step, so the step can tell its
+    // velocity; a teleport has none.
+    if (teleport || st.dynamic) st.rb->setInterpolationWorldTransform(pose);
+    if (st.rb->getBroadphaseHandle()) world_->updateSingleAabb(st.rb.get());
+}
+
+void Simulation::DropBody(Rigidbody& b) {
+    BodyState& st = *b.state_;
+    if (!st.rb) return;
+    for (CharacterJoint* j : joints_)
+        if (j->state_->bodyA == &b || j->state_->bodyB == &b) {
+            DropJoint(*j);
+            MarkDirty(*j);
+        }
+    if (st.dynamic) {
+        st.velocity = ToGlm(st.rb->getLinearVelocity());
+        st.angularVelocity = ToGlm(st.rb->getAngularVelocity());
+    }
+    world_->removeRigidBody(st.rb.get());
+    st.rb.reset();
+    st.compound.reset();
+    st.parts.clear();
+    dynamicListDirty_ = true;
+}
+
+void Simulation::BuildJoint(CharacterJoint& j) {
+    JointState& js = *j.state_;
+    js.builtFor = j.connectedBody_.id();
+    Rigidbody* a = LiveBodyOn(j.gameObject());
+    Rigidbody* b = j.connectedBody_.Get();
+    if (!b) return;
+    if (!a) {
+        Log::Error("CharacterJoint on \"" + j.gameObject().Path() + "\" needs a Rigidbody on its object");
+        return;
+    }
+    if (a == b || !a->state_->rb || !b->state_->live || !b->state_->rb) return;
+
+    const btTransform& ta = a->state_->rb->getWorldTransform();
+    const btTransform& tb = b->state_->rb->getWorldTransform();
+    const Vector3 scaleA = j.transform().lossyScale();
+    const Vector3 scaleB = b->transform().lossyScale();
+
+    // The joint frame in body A: twist along `axis`, swing 1 about `swingAxis`.
+    btVector3 x = ToBt(j.axis_);
+    if (x.length2() < 1e-12f) x.setValue(1, 0, 0);
+    x.normalize();
+    btVector3 y = ToBt(j.swingAxis_);
+    y -= x * x.dot(y);
+    if (y.length2() < 1e-12f) {
+        btVector3 unused;
+        btPlaneSpace1(x, y, unused);
+    }
+    y.normalize();
+    const btVector3 z = x.cross(y);
+    const btMatrix3x3 basis(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z());
+    const btTransform frameA(basis, ToBt(j.anchor_ * scaleA) - a->state_->frameOffset);
+    const btTransform world = ta * frameA;
+    btTransform frameB = tb.inverse() * world;
+    if (j.autoConfigure_) {
+        const btVector3 inObject = frameB.getOrigin() + b->state_->frameOffset;
+        j.connectedAnchor_ = ToGlm(inObject) / glm::max(glm::abs(scaleB), Vector3(kMinExtent)) * glm::sign(scaleB);
+    } else {
+        frameB.setOrigin(ToBt(j.connectedAnchor_ * scaleB) - b->state_->frameOffset);
+    }
+
+    auto joint = std::make_unique<btGeneric6DofSpring2Constraint>(*a->state_->rb, *b->state_->rb, frameA, frameB, RO_XYZ);
+    joint->setLinearLowerLimit(btVector3(0, 0, 0));
+    joint->setLinearUpperLimit(btVector3(0, 0, 0));
+    auto limit = [](float degrees, float cap) {
+        return btRadians(std::clamp(degrees, 0.0f, cap));
+    };
+    // Lower above upper leaves an axis free; the middle Euler axis must stay short of 90
+    // degrees or the decomposition breaks down.
+    const bool freeTwist = j.lowTwist_ <= -180 && j.highTwist_ >= 180;
+    const bool freeSwing2 = j.swing2_ >= 180;
+    joint->setAngularLowerLimit(btVector3(freeTwist ? 1 : -limit(-j.lowTwist_, 180), -limit(j.swing1_, 85),
+                                          freeSwing2 ? 1 : -limit(j.swing2_, 180)));
+    joint->setAngularUpperLimit(btVector3(freeTwist ? -1 : limit(j.highTwist_, 180), limit(j.swing1_, 85),
+                                          freeSwing2 ? -1 : limit(j.swing2_, 180)));
+    world_->addConstraint(joint.get(), !j.enableCollision_);
+    a->state_->rb->activate(true);
+    b->state_->rb->activate(true);
+    js.constraint = std::move(joint);
+    js.bodyA = a;
+    js.bodyB = b;
+}
+
+void Simulation::DropJoint(CharacterJoint& j) {
+    JointState& js = *j.state_;
+    if (js.constraint) {
+        world_->removeConstraint(js.constraint.get());
+        js.constraint.reset();
+        // The freed body should fall at once rather than wait to be woken.
+        if (js.bodyA && js.bodyA->state_->rb) js.bodyA->state_->rb->activate(true);
+        if (js.bodyB && js.bodyB->state_->rb) js.bodyB->state_->rb->activate(true);
+    }
+    js.bodyA = js.bodyB = nullptr;
+}
+
+void Simulation::RefreshDynamicList() {
+    dynamicListDirty_ = false;
+    dynamic_.clear();
+    for (Rigidbody* b : bodies_)
+        if (b->state_->rb && b->state_->dynamic) dynamic_.push_back(b);
+    std::sort(dynamic_.begin(), dynamic_.end(), [](Rigidbody* x, Rigidbody* y) {
+        if (x->state_->depth != y->state_->depth) return x->state_->depth < y->state_->depth;
+        return x->state_->serial < y->state_->serial;
+    });
+    followers_.clear();
+    for (Collider* c : colliders_) {
+        const ColliderState& st = *c->state_;
+        if (st.role == Role::Standalone && st.body && st.body->state_->rb && st.body->state_->dynamic)
+            followers_.push_back(c);
+    }
+}
+
+// ---------------------------------------------------------------- the step
+
+void Simulation::Poll() {
+    for (Collider* c : colliders_) {
+        ColliderState& st = *c->state_;
+        if (st.dirty) continue;
+        const GameObject& object = c->gameObject();
+        ColliderShape d;
+        c->Describe(d);
+        const bool trigger = !st.controller && c->isTrigger_;
+        if (object.layer() != st.builtLayer || trigger != st.builtTrigger || !(d == st.built) ||
+            object.transform().lossyScale() != st.builtScale)
+            MarkDirty(*c);
+    }
+    for (Rigidbody* b : bodies_) {
+        const BodyState& st = *b->state_;
+        if (st.dirty) continue;
+        if (b->isKinematic_ != st.builtKinematic || std::max(b->mass_, 1e-4f) != st.builtMass ||
+            b->drag_ != st.builtDrag || b->angularDrag_ != st.builtAngularDrag || b->useGravity_ != st.builtGravity ||
+            b->constraints_ != st.builtConstraints || b->gameObject().layer() != st.builtLayer)
+            MarkDirty(*b);
+    }
+    for (CharacterJoint* j : joints_)
+        if (!(j->connectedBody_.id() == j->state_->builtFor) || (j->state_->constraint && !j->connectedBody_.Get()))
+            MarkDirty(*j);
+}
+
+void Simulation::Push() {
+    for (Collider* c : colliders_) {
+        ColliderState& st = *c->state_;
+        if (st.role != Role::Standalone) continue;
+        const Transform& t = c->transform();
+        if (t.position() != st.lastPosition || t.rotation() != st.lastRotation) PlaceStandalone(*c);
+    }
+    for (Rigidbody* b : bodies_) {
+        BodyState& st = *b->state_;
+        if (!st.rb) continue;
+        const Transform& t = b->transform();
+        if (t.position() == st.lastPosition && t.rotation() == st.lastRotation) continue;
+        // Someone moved a dynamic body's transform: a teleport that keeps its velocity.
+        PlaceBody(*b, false);
+        if (st.dynamic) st.rb->activate(true);
+    }
+}
+
+void Simulation::SyncTransforms() {
+    Poll();
+    Flush();
+    Push();
+}
+
+void Simulation::Pull() {
+    for (Rigidbody* b : dynamic_) {
+        BodyState& st = *b->state_;
+        if (!st.rb->isActive()) continue;
+        const btTransform& pose = st.rb->getWorldTransform();
+        const btQuaternion q = pose.getRotation();
+        const btVector3 origin = pose.getOrigin() - quatRotate(q, st.frameOffset);
+        Transform& t = b->transform();
+        t.SetPositionAndRotation(ToGlm(origin), ToGlm(q));
+        // What the transform holds after the round trip, so the next push sees no change.
+        st.lastPosition = t.position();
+        st.lastRotation = t.rotation();
+        world_->updateSingleAabb(st.rb.get());
+    }
+    for (Collider* c : followers_) PlaceStandalone(*c);
+}
+
+void Simulation::Step(float dt) {
+    stepSeconds_ = dt;
+    SyncTransforms();
+    for (CharacterJoint* j : joints_) {
+        const JointState& js = *j->state_;
+        if (!js.constraint) continue;
+        // A kinematic body moving does not wake what hangs from it.
+        if (!js.bodyA->state_->dynamic) js.bodyB->state_->rb->activate();
+        if (!js.bodyB->state_->dynamic) js.bodyA->state_->rb->activate();
+    }
+    for (Rigidbody* b : bodies_)
+        if (b->state_->rb) b->state_->stepVelocity = ToGlm(b->state_->rb->getLinearVelocity());
+    world_->stepSimulation(dt, 0, dt);
+    Pull();
+    events_.clear();
+    FindTriggerPairs();
+    FindCollisionPairs();
+    Dispatch(events_);
+}
+
+}  // namespace engine::physics_internal

@@ -1,0 +1,274 @@
+#pragma once
+// Private to engine/physics: the Bullet world behind the components, and what each
+// component keeps of it. Nothing outside this folder includes this file.
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/physics/character_joint.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/contacts.h"
+#include "engine/physics/rigidbody.h"
+
+namespace engine {
+class CharacterController;
+}
+
+namespace engine::physics_internal {
+
+inline btVector3 ToBt(const Vector3& v) { return {v.x, v.y, v.z}; }
+inline Vector3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
+inline Quaternion ToGlm(const btQuaternion& q) { return Quaternion(q.w(), q.x(), q.y(), q.z()); }
+
+// Bits in the user index of every Bullet object we add, so the pair filter, the near
+// callback and the queries can tell objects apart without chasing pointers.
+enum ObjectBits : int {
+    kTrigger = 1,
+    kDynamic = 2,     // simulated: needs the solver and reports collisions
+    kBody = 4,        // a btRigidBody whose user pointer is the Rigidbody
+    kController = 8,  // a character controller's capsule
+};
+
+// How a collider is present in Bullet.
+enum class Role : uint8_t {
+    None,        // not built yet, or out of the world
+    Standalone,  // its own btCollisionObject, placed from its transform
+    BodyPart,    // a shape of the Rigidbody on its object
+};
+
+struct ColliderState {
+    bool live = false;   // between OnEnable and OnDisable
+    bool dirty = false;  // in the list of colliders to (re)build
+    bool controller = false;
+    Role role = Role::None;
+    Rigidbody* body = nullptr;  // the live Rigidbody on the same object, if any
+
+    // What the Bullet side was built from, to notice edits between steps.
+    ColliderShape built{};
+    Vector3 builtScale{0, 0, 0};
+    int builtLayer = -1;
+    bool builtTrigger = false;
+    bool hasShape = false;
+
+    std::unique_ptr<btCollisionShape> shape;
+    // Mesh data the triangle shape points into.
+    std::vector<btScalar> meshVertices;
+    std::vector<int> meshIndices;
+    std::unique_ptr<btTriangleIndexVertexArray> meshArray;
+    Vector3 offset{0, 0, 0};  // scaled centre, in object space
+    std::unique_ptr<btCollisionObject> object;
+
+    // The object pose last written to or read from the world.
+    Vector3 lastPosition{0, 0, 0};
+    Quaternion lastRotation{1, 0, 0, 0};
+};
+
+struct BodyState {
+    uint64_t serial = 0;
+    bool live = false;
+    bool dirty = false;
+    bool dynamic = false;  // built as a simulated (not kinematic) body
+    int depth = 0;         // in the hierarchy, for writing parents before children
+
+    std::unique_ptr<btRigidBody> rb;
+    std::unique_ptr<btCompoundShape> compound;
+    btVector3 frameOffset{0, 0, 0};  // object origin -> body origin, in object axes
+    std::vector<Collider*> parts;    // the compound's children, or the single shape
+
+    // What it was built from.
+    float builtMass = 0, builtDrag = 0, builtAngularDrag = 0;
+    bool builtGravity = true, builtKinematic = false;
+    int32_t builtConstraints = 0;
+    int builtLayer = -1;
+
+    Vector3 lastPosition{0, 0, 0};
+    Quaternion lastRotation{1, 0, 0, 0};
+    // Kept while the Bullet body is being rebuilt or not built yet.
+    Vector3 velocity{0, 0, 0};
+    Vector3 angularVelocity{0, 0, 0};
+    Vector3 stepVelocity{0, 0, 0};  // linear velocity at the start of the last step
+};
+
+struct JointState {
+    bool live = false;
+    bool dirty = false;
+    HandleId builtFor{};  // the connected body the constraint was made for
+    std::unique_ptr<btTypedConstraint> constraint;
+    Rigidbody* bodyA = nullptr;
+    Rigidbody* bodyB = nullptr;
+};
+
+// A pair of colliders in contact, keyed by their serials (lo < hi). `announced` is set
+// once its enter has gone out, so a pair that ends before that ends silently.
+struct TriggerPair {
+    uint64_t lo, hi;
+    Collider* a;  // the collider with serial lo
+    Collider* b;
+    bool announced;
+};
+
+// One contact point, seen from the pair's `a` side: the normal points out of b towards a.
+struct ContactData {
+    Vector3 point;
+    Vector3 normal;
+    float separation;
+    Collider* onA;
+    Collider* onB;
+};
+
+struct CollisionData {
+    std::array<ContactData, Collision::kMaxContacts> contacts;
+    int count = 0;
+    Vector3 relativeVelocity{0, 0, 0};  // b's velocity minus a's
+};
+
+struct CollisionPair {
+    uint64_t lo, hi;
+    Collider* a;
+    Collider* b;
+    bool announced;
+    Vector3 relativeVelocity;
+};
+
+struct CollisionCandidate {
+    uint64_t lo, hi;
+    Collider* a;
+    Collider* b;
+    float minSeparation;
+    CollisionData data;
+};
+
+struct Event {
+    enum Kind : uint8_t { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter, CollisionExit };
+    Kind kind;
+    bool dead;  // one of the colliders was destroyed while the list was being sent
+    uint64_t lo, hi;
+    Collider* a;
+    Collider* b;
+    CollisionData data;
+};
+
+// The one Bullet world of the process and everything the components put into it.
+class Simulation {
+public:
+    static Simulation& Get();
+
+    // -- components --
+    void AddCollider(Collider& c);
+    void RemoveCollider(Collider& c);  // leaves the world, sending its exits now
+    void ForgetCollider(Collider& c);  // destruction without hooks: no callbacks
+    void ColliderChanged(Collider& c);
+    void AddBody(Rigidbody& b);
+    void RemoveBody(Rigidbody& b);
+    void BodyChanged(Rigidbody& b);
+    void AddJoint(CharacterJoint& j);
+    void RemoveJoint(CharacterJoint& j);
+    void JointChanged(CharacterJoint& j);
+    void DetachJoint(CharacterJoint& j);  // drops the constraint now
+
+    // -- the frame --
+    void Step(float dt);
+    void SyncTransforms();
+    // Builds what was added or changed since the last step; queries and moves call it.
+    void Flush();
+    void Reset();
+
+    // -- settings --
+    Vector3 gravity() const { return gravity_; }
+    void gravity(const Vector3& g);
+    bool queriesHitTriggers = true;
+    int32_t LayerMask(int layer) const { return matrix_[layer & 31]; }
+    void IgnoreLayerCollision(int a, int b, bool ignore);
+
+    // -- for queries and the character controller --
+    btDiscreteDynamicsWorld& world() { return *world_; }
+    static ColliderState& StateOf(Collider& c) { return *c.state_; }
+    static BodyState& StateOf(Rigidbody& b) { return *b.state_; }
+    static JointState& StateOf(CharacterJoint& j) { return *j.state_; }
+    // The collider behind a Bullet object (a compound child by index), or nullptr.
+    static Collider* ColliderOf(const btCollisionObject* object, int childIndex);
+    static GameObject* ObjectOf(const btCollisionObject* object);
+    // Moves a standalone collider's Bullet object to where its transform now is.
+    void PlaceStandalone(Collider& c);
+    size_t colliderCount() const { return colliders_.size(); }
+    size_t triggerPairCount() const { return triggerPairs_.size(); }
+    size_t collisionPairCount() const { return collisionPairs_.size(); }
+
+private:
+    class Dispatcher;
+    class PairFilter;
+
+    Simulation();
+    ~Simulation();
+    void CreateWorld();
+    void DestroyWorld();
+
+    // structure
+    void MarkDirty(Collider& c);
+    void MarkDirty(Rigidbody& b);
+    void MarkDirty(CharacterJoint& j);
+    void RebuildCollider(Collider& c);
+    void DropCollider(Collider& c);
+    void BuildShape(Collider& c, const ColliderShape& shape, const Vector3& scale);
+    void BuildBody(Rigidbody& b);
+    void DropBody(Rigidbody& b);
+    void BuildJoint(CharacterJoint& j);
+    void DropJoint(CharacterJoint& j);
+    void RefreshDynamicList();
+    Rigidbody* LiveBodyOn(const GameObject& object) const;
+    void Poll();
+    void Push();
+    void Pull();
+    void PlaceBody(Rigidbody& b, bool teleport);
+
+    // contacts
+    void FindTriggerPairs();
+    void FindCollisionPairs();
+    void TestTriggerPair(btCollisionObject* o0, btCollisionObject* o1);
+    void Dispatch(std::vector<Event>& events);
+    // Sends one event to the components of `self`'s object; false once the event died.
+    bool Deliver(Event& e, bool toA);
+    bool PairCurrent(const Event& e) const;
+    void MarkAnnounced(const Event& e);
+    void EndPairsOf(Collider& c, bool report);
+    void ForgetInFlight(const Collider& c);
+
+    std::unique_ptr<btDefaultCollisionConfiguration> config_;
+    std::unique_ptr<btCollisionDispatcher> dispatcher_;  // a Dispatcher
+    std::unique_ptr<btDbvtBroadphase> broadphase_;
+    std::unique_ptr<PairFilter> filter_;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+    std::unique_ptr<btDiscreteDynamicsWorld> world_;
+    btEmptyShape emptyShape_;
+
+    Vector3 gravity_{0, -9.81f, 0};
+    int32_t matrix_[32];
+
+    // Live components, in the order they joined.
+    std::vector<Collider*> colliders_;
+    std::vector<Rigidbody*> bodies_;
+    std::vector<CharacterJoint*> joints_;
+    std::vector<Collider*> dirtyColliders_;
+    std::vector<Rigidbody*> dirtyBodies_;
+    std::vector<CharacterJoint*> dirtyJoints_;
+    std::vector<Rigidbody*> dynamic_;     // parents before children
+    std::vector<Collider*> followers_;    // standalone colliders riding on a dynamic body
+    bool dynamicListDirty_ = true;
+    uint64_t nextBodySerial_ = 1;
+
+    // Contact pairs, sorted by their two colliders' serials.
+    std::vector<TriggerPair> triggerPairs_, triggerFound_, triggerNext_;
+    std::vector<CollisionPair> collisionPairs_, collisionNext_;
+    std::vector<CollisionCandidate> candidates_;
+    std::vector<Event> events_;
+    std::vector<std::vector<Event>*> inFlight_;  // lists being dispatched, innermost last
+    float stepSeconds_ = 0.02f;
+};
+
+}  // namespace engine::physics_internal

@@ -1,0 +1,344 @@
+// Contacts after each step: which trigger pairs overlap, which solid pairs touch, and
+// sending enter / stay / exit to both objects in a fixed order.
+//
+// Trigger overlaps come from the broadphase's pairs (bounding boxes) with one exact test
+// each, on the poses after the step. Collisions come from the contact manifolds Bullet
+// made for the solver. Both are compared with the previous step's sorted list of pairs,
+// keyed by the two colliders' serials, so the order never depends on pointers or hashing.
+//
+// Callbacks may do anything, including switching off or destroying colliders of pairs
+// still waiting in the list. So each event is checked just before it goes out: an enter
+// or stay only while its pair is still current, nothing at all once a collider died.
+
+#include <algorithm>
+
+#include "engine/physics/character_controller.h"
+#include "engine/physics/simulation.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/world.h"
+
+namespace engine::physics_internal {
+
+namespace {
+
+// Solid pairs start touching at this separation and stay touching while Bullet keeps a
+// contact point for them (up to its breaking threshold, 2 cm), so resting contacts do
+// not flicker.
+constexpr float kEnterSeparation = 0.01f;
+
+// Collects which parts of the two objects penetrate; the index is a compound child.
+class OverlapResult final : public btManifoldResult {
+public:
+    OverlapResult(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b) : btManifoldResult(a, b) {}
+
+    void addContactPoint(const btVector3&, const btVector3&, btScalar depth) override {
+        if (depth >= 0) return;
+        for (int i = 0; i < count; ++i)
+            if (hits[i][0] == m_index0 && hits[i][1] == m_index1) return;
+        if (count < static_cast<int>(hits.size())) hits[count++] = {m_index0, m_index1};
+    }
+
+    std::array<std::array<int, 2>, 8> hits{};
+    int count = 0;
+};
+
+template <class P>
+bool KeyLess(const P& x, uint64_t lo, uint64_t hi) {
+    return x.lo < lo || (x.lo == lo && x.hi < hi);
+}
+
+template <class P>
+P* FindPair(std::vector<P>& pairs, uint64_t lo, uint64_t hi) {
+    auto it = std::lower_bound(pairs.begin(), pairs.end(), std::pair{lo, hi},
+                               [](const P& p, const std::pair<uint64_t, uint64_t>& k) {
+                                   return KeyLess(p, k.first, k.second);
+                               });
+    return it != pairs.end() && it->lo == lo && it->hi == hi ? &*it : nullptr;
+}
+
+Event MakeEvent(Event::Kind kind, uint64_t lo, uint64_t hi, Collider* a, Collider* b) {
+    Event e;
+    e.kind = kind;
+    e.dead = false;
+    e.lo = lo;
+    e.hi = hi;
+    e.a = a;
+    e.b = b;
+    return e;
+}
+
+Vector3 VelocityOf(Collider& c) {
+    ColliderState& st = Simulation::StateOf(c);
+    if (st.controller) return static_cast<CharacterController&>(c).velocity();
+    if (st.body) {
+        BodyState& b = Simulation::StateOf(*st.body);
+        if (b.rb) return b.dynamic ? b.stepVelocity : ToGlm(b.rb->getLinearVelocity());
+    }
+    return {0, 0, 0};
+}
+
+}  // namespace
+
+void Simulation::TestTriggerPair(btCollisionObject* o0, btCollisionObject* o1) {
+    btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1, -1);
+    btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1, -1);
+    btCollisionAlgorithm* algorithm = dispatcher_->findAlgorithm(&w0, &w1, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
+    if (!algorithm) return;
+    OverlapResult result(&w0, &w1);
+    algorithm->processCollision(&w0, &w1, world_->getDispatchInfo(), &result);
+    algorithm->~btCollisionAlgorithm();
+    dispatcher_->freeCollisionAlgorithm(algorithm);
+
+    for (int i = 0; i < result.count; ++i) {
+        Collider* c0 = ColliderOf(o0, result.hits[i][0]);
+        Collider* c1 = ColliderOf(o1, result.hits[i][1]);
+        if (!c0 || !c1 || &c0->gameObject() == &c1->gameObject()) continue;
+        if (c0->serial() > c1->serial()) std::swap(c0, c1);
+        triggerFound_.push_back({c0->serial(), c1->serial(), c0, c1, false});
+    }
+}
+
+void Simulation::FindTriggerPairs() {
+    triggerFound_.clear();
+    btBroadphasePairArray& pairs = world_->getPairCache()->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i) {
+        auto* o0 = static_cast<btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
+        auto* o1 = static_cast<btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
+        if ((o0->getUserIndex() | o1->getUserIndex()) & kTrigger) TestTriggerPair(o0, o1);
+    }
+    std::sort(triggerFound_.begin(), triggerFound_.end(),
+              [](const TriggerPair& x, const TriggerPair& y) { return KeyLess(x, y.lo, y.hi); });
+
+    triggerNext_.clear();
+    size_t i = 0, j = 0;
+    const size_t n = triggerPairs_.size(), m = triggerFound_.size();
+    while (i < n || j < m) {
+        if (j == m || (i < n && KeyLess(triggerPairs_[i], triggerFound_[j].lo, triggerFound_[j].hi))) {
+            const TriggerPair& old = triggerPairs_[i++];
+            if (old.announced) events_.push_back(MakeEvent(Event::TriggerExit, old.lo, old.hi, old.a, old.b));
+        } else if (i == n || KeyLess(triggerFound_[j], triggerPairs_[i].lo, triggerPairs_[i].hi)) {
+            const TriggerPair& now = triggerFound_[j++];
+            if (!triggerNext_.empty() && triggerNext_.back().lo == now.lo && triggerNext_.back().hi == now.hi)
+                continue;
+            triggerNext_.push_back(now);
+            events_.push_back(MakeEvent(Event::TriggerEnter, now.lo, now.hi, now.a, now.b));
+        } else {
+            const TriggerPair& old = triggerPairs_[i++];
+            ++j;
+            if (!triggerNext_.empty() && triggerNext_.back().lo == old.lo && triggerNext_.back().hi == old.hi)
+                continue;
+            triggerNext_.push_back(old);
+            events_.push_back(MakeEvent(Event::TriggerStay, old.lo, old.hi, old.a, old.b));
+        }
+    }
+    triggerPairs_.swap(triggerNext_);
+}
+
+void Simulation::FindCollisionPairs() {
+    candidates_.clear();
+    const int manifolds = dispatcher_->getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+        const int points = m->getNumContacts();
+        if (points == 0) continue;
+        const btCollisionObject* o0 = m->getBody0();
+        const btCollisionObject* o1 = m->getBody1();
+        if (!((o0->getUserIndex() | o1->getUserIndex()) & kDynamic)) continue;
+        for (int k = 0; k < points; ++k) {
+            const btManifoldPoint& pt = m->getContactPoint(k);
+            Collider* c0 = ColliderOf(o0, pt.m_index0);
+            Collider* c1 = ColliderOf(o1, pt.m_index1);
+            if (!c0 || !c1 || &c0->gameObject() == &c1->gameObject()) continue;
+            // Bullet's normal points from body 1 towards body 0; ours out of b towards a.
+            btVector3 normal = pt.m_normalWorldOnB;
+            if (c0->serial() > c1->serial()) {
+                std::swap(c0, c1);
+                normal = -normal;
+            }
+            CollisionCandidate cand;
+            cand.lo = c0->serial();
+            cand.hi = c1->serial();
+            cand.a = c0;
+            cand.b = c1;
+            cand.minSeparation = pt.getDistance();
+            ContactData& cd = cand.data.contacts[0];
+            cd.point = ToGlm((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * btScalar(0.5));
+            cd.normal = ToGlm(normal);
+            cd.separation = pt.getDistance();
+            cd.onA = c0;
+            cd.onB = c1;
+            cand.data.count = 1;
+            candidates_.push_back(cand);
+        }
+    }
+    std::stable_sort(candidates_.begin(), candidates_.end(),
+                     [](const CollisionCandidate& x, const CollisionCandidate& y) { return KeyLess(x, y.lo, y.hi); });
+    // One candidate per pair of colliders, with its deepest points.
+    size_t out = 0;
+    for (size_t i = 0; i < candidates_.size(); ++i) {
+        CollisionCandidate& c = candidates_[i];
+        if (out > 0 && candidates_[out - 1].lo == c.lo && candidates_[out - 1].hi == c.hi) {
+            CollisionCandidate& into = candidates_[out - 1];
+            into.minSeparation = std::min(into.minSeparation, c.minSeparation);
+            CollisionData& d = into.data;
+            if (d.count < Collision::kMaxContacts) {
+                d.contacts[d.count++] = c.data.contacts[0];
+            } else {
+                auto shallowest = std::max_element(d.contacts.begin(), d.contacts.end(),
+                                                   [](auto& x, auto& y) { return x.separation < y.separation; });
+                if (c.data.contacts[0].separation < shallowest->separation) *shallowest = c.data.contacts[0];
+            }
+        } else {
+            candidates_[out++] = c;
+        }
+    }
+    candidates_.resize(out);
+    for (CollisionCandidate& c : candidates_) c.data.relativeVelocity = VelocityOf(*c.b) - VelocityOf(*c.a);
+
+    collisionNext_.clear();
+    size_t i = 0, j = 0;
+    const size_t n = collisionPairs_.size(), m = candidates_.size();
+    while (i < n || j < m) {
+        if (j == m || (i < n && KeyLess(collisionPairs_[i], candidates_[j].lo, candidates_[j].hi))) {
+            const CollisionPair& old = collisionPairs_[i++];
+            if (old.announced) {
+                Event e = MakeEvent(Event::CollisionExit, old.lo, old.hi, old.a, old.b);
+                e.data.relativeVelocity = old.relativeVelocity;
+                events_.push_back(e);
+            }
+        } else if (i == n || KeyLess(candidates_[j], collisionPairs_[i].lo, collisionPairs_[i].hi)) {
+            const CollisionCandidate& now = candidates_[j++];
+            if (now.minSeparation > kEnterSeparation) continue;
+            collisionNext_.push_back({now.lo, now.hi, now.a, now.b, false, now.data.relativeVelocity});
+            Event e = MakeEvent(Event::CollisionEnter, now.lo, now.hi, now.a, now.b);
+            e.data = now.data;
+            events_.push_back(e);
+        } else {
+            CollisionPair old = collisionPairs_[i++];
+            old.relativeVelocity = candidates_[j++].data.relativeVelocity;
+            collisionNext_.push_back(old);
+        }
+    }
+    collisionPairs_.swap(collisionNext_);
+}
+
+// ---------------------------------------------------------------- sending
+
+bool Simulation::PairCurrent(const Event& e) const {
+    auto& self = const_cast<Simulation&>(*this);
+    if (e.kind == Event::CollisionEnter) return FindPair(self.collisionPairs_, e.lo, e.hi) != nullptr;
+    return FindPair(self.triggerPairs_, e.lo, e.hi) != nullptr;
+}
+
+void Simulation::MarkAnnounced(const Event& e) {
+    if (e.kind == Event::CollisionEnter) {
+        if (CollisionPair* p = FindPair(collisionPairs_, e.lo, e.hi)) p->announced = true;
+    } else if (e.kind == Event::TriggerEnter) {
+        if (TriggerPair* p = FindPair(triggerPairs_, e.lo, e.hi)) p->announced = true;
+    }
+}
+
+bool Simulation::Deliver(Event& e, bool toA) {
+    Collider& self = toA ? *e.a : *e.b;
+    Collider& other = toA ? *e.b : *e.a;
+    GameObject& object = self.gameObject();
+    if (!object.activeInHierarchy() || object.destroyPending()) return true;
+
+    Collision record;
+    const bool collision = e.kind == Event::CollisionEnter || e.kind == Event::CollisionExit;
+    if (collision) {
+        record.collider_ = &other;
+        record.relativeVelocity_ = toA ? e.data.relativeVelocity : -e.data.relativeVelocity;
+        record.contactCount_ = e.data.count;
+        for (int k = 0; k < e.data.count; ++k) {
+            const ContactData& cd = e.data.contacts[k];
+            ContactPoint& cp = record.contacts_[k];
+            cp.point_ = cd.point;
+            cp.normal_ = toA ? cd.normal : -cd.normal;
+            cp.separation_ = cd.separation;
+            cp.thisCollider_ = toA ? cd.onA : cd.onB;
+            cp.otherCollider_ = toA ? cd.onB : cd.onA;
+        }
+    }
+
+    const auto& components = object.components();
+    for (size_t i = 0; i < components.size(); ++i) {
+        Component& c = *components[i];
+        if (!c.isActiveAndEnabled()) continue;
+        switch (e.kind) {
+        case Event::TriggerEnter:
+            World::Guard(c, "OnTriggerEnter", [&] { c.OnTriggerEnter(other); });
+            break;
+        case Event::TriggerStay:
+            World::Guard(c, "OnTriggerStay", [&] { c.OnTriggerStay(other); });
+            break;
+        case Event::TriggerExit:
+            World::Guard(c, "OnTriggerExit", [&] { c.OnTriggerExit(other); });
+            break;
+        case Event::CollisionEnter:
+            World::Guard(c, "OnCollisionEnter", [&] { c.OnCollisionEnter(record); });
+            break;
+        case Event::CollisionExit:
+            World::Guard(c, "OnCollisionExit", [&] { c.OnCollisionExit(record); });
+            break;
+        }
+        // A hook that destroyed either collider took this object's components with it.
+        if (e.dead) return false;
+    }
+    return true;
+}
+
+void Simulation::Dispatch(std::vector<Event>& events) {
+    inFlight_.push_back(&events);
+    for (size_t i = 0; i < events.size(); ++i) {
+        Event& e = events[i];
+        if (e.dead) continue;
+        const bool ongoing = e.kind == Event::TriggerEnter || e.kind == Event::TriggerStay ||
+                             e.kind == Event::CollisionEnter;
+        if (ongoing && !PairCurrent(e)) continue;
+        MarkAnnounced(e);
+        // The trigger's own object hears first.
+        const bool aFirst = !(e.kind <= Event::TriggerExit && !e.a->isTrigger() && e.b->isTrigger());
+        if (!Deliver(e, aFirst)) continue;
+        if (ongoing && !PairCurrent(e)) continue;
+        Deliver(e, !aFirst);
+    }
+    inFlight_.pop_back();
+}
+
+void Simulation::EndPairsOf(Collider& c, bool report) {
+    std::vector<Event> exits;
+    size_t keep = 0;
+    for (size_t i = 0; i < triggerPairs_.size(); ++i) {
+        const TriggerPair& p = triggerPairs_[i];
+        if (p.a == &c || p.b == &c) {
+            if (report && p.announced) exits.push_back(MakeEvent(Event::TriggerExit, p.lo, p.hi, p.a, p.b));
+        } else {
+            triggerPairs_[keep++] = p;
+        }
+    }
+    triggerPairs_.resize(keep);
+    keep = 0;
+    for (size_t i = 0; i < collisionPairs_.size(); ++i) {
+        const CollisionPair& p = collisionPairs_[i];
+        if (p.a == &c || p.b == &c) {
+            if (report && p.announced) {
+                Event e = MakeEvent(Event::CollisionExit, p.lo, p.hi, p.a, p.b);
+                e.data.relativeVelocity = p.relativeVelocity;
+                exits.push_back(e);
+            }
+        } else {
+            collisionPairs_[keep++] = p;
+        }
+    }
+    collisionPairs_.resize(keep);
+    if (!exits.empty()) Dispatch(exits);
+}
+
+void Simulation::ForgetInFlight(const Collider& c) {
+    for (std::vector<Event>* list : inFlight_)
+        for (Event& e : *list)
+            if (e.a == &c || e.b == &c) e.dead = true;
+}
+
+}  // namespace engine::physics_internal
