@@ -65,7 +65,7 @@ void BakeLevel(const Transform& root, std::string_view levelName, const NavBakeS
     } catch (const NavBakeError& e) {
         throw NavBakeError(fmt::format("navigation mesh of {}: {}", what, e.what()));
     }
-    Navigation::Bake(input, what, settings);
+    Navigation::Bake(input, what, settings, root);
 }
 
 }  // namespace engine

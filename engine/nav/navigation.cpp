@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/nav/navigation_system.h"
+#include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
 
 namespace engine {
@@ -16,6 +17,7 @@ constexpr int kMaxPathPolygons = 256;
 
 struct State {
     std::unique_ptr<BakedNavMesh> mesh;
+    Ref<const Transform> owner;  // the level baked, when one was named
     uint64_t generation = 0;
     std::vector<dtPolyRef> polygons = std::vector<dtPolyRef>(kMaxPathPolygons);
     std::vector<float> corners = std::vector<float>(3 * kMaxPathPolygons);
@@ -37,7 +39,19 @@ void Navigation::Bake(const NavBakeInput& input, std::string_view what,
     NavigationSystem::Get().MeshReplaced(baked.get());
     NavMesh::SetBackend(baked.get());
     s.mesh = std::move(baked);
+    s.owner = nullptr;
     ++s.generation;
+}
+
+void Navigation::Bake(const NavBakeInput& input, std::string_view what,
+                      const NavBakeSettings& settings, const Transform& owner) {
+    Bake(input, what, settings);
+    state().owner = Ref<const Transform>(&owner);
+}
+
+bool Navigation::OwnerGone() {
+    const State& s = state();
+    return s.mesh && s.owner.WasSet() && !s.owner;
 }
 
 void Navigation::Clear() {
@@ -46,6 +60,7 @@ void Navigation::Clear() {
     NavigationSystem::Get().MeshReplaced(nullptr);
     if (NavMesh::backend() == s.mesh.get()) NavMesh::SetBackend(nullptr);
     s.mesh.reset();
+    s.owner = nullptr;
     ++s.generation;
 }
 

@@ -2,7 +2,8 @@
 // The level's navigation mesh: bake it, clear it, ask it where the ground is and how to
 // walk there. There is one mesh at a time, the level's. Baking installs it as the NavMesh
 // backend (triangulation) and hands it to the agents' crowd; clearing takes it away from
-// both. A scene unload clears it too, since the mesh belongs to the level in that scene.
+// both. A scene unload clears it too, and so does the destruction of the level it was
+// baked for: the mesh belongs to that level.
 
 #include <cstdint>
 #include <optional>
@@ -14,6 +15,8 @@
 #include "engine/nav/nav_bake.h"
 
 namespace engine {
+
+class Transform;
 
 struct NavMeshHit {
     Vector3 position{0, 0, 0};  // on the mesh
@@ -36,6 +39,10 @@ class Navigation {
     // e.g. the level). On error the current mesh stays as it was and NavBakeError says why.
     static void Bake(const NavBakeInput& input, std::string_view what,
                      const NavBakeSettings& settings = {});
+    // The same, for the geometry of the level under `owner`: when that object is
+    // destroyed, the mesh goes with it at the next navigation step.
+    static void Bake(const NavBakeInput& input, std::string_view what,
+                     const NavBakeSettings& settings, const Transform& owner);
     static void Clear();
 
     static bool HasMesh() { return current() != nullptr; }
@@ -53,6 +60,10 @@ class Navigation {
     // complete or partial.
     static bool CalculatePath(const Vector3& from, const Vector3& to, int32_t areaMask,
                               NavMeshPath& path);
+
+  private:
+    friend class NavigationSystem;
+    static bool OwnerGone();
 };
 
 }  // namespace engine

@@ -171,6 +171,7 @@ void NavigationSystem::OnSceneUnloading(Scene&) {
 // ---------------------------------------------------------------- the step
 
 void NavigationSystem::OnUpdate(float deltaTime) {
+    if (Navigation::OwnerGone()) Navigation::Clear();
     if (!crowd_) return;
     const float dt = std::min(deltaTime, kMaxStep);
     if (!(dt > 0)) return;  // paused: the crowd needs a positive step

@@ -67,6 +67,17 @@ TEST_F(LevelTest, SolidStaticCollidersUnderTheLevelAreBaked) {
         EXPECT_TRUE(OnMesh(p)) << p.x << ", " << p.z;
 }
 
+TEST_F(LevelTest, TheMeshGoesWithItsLevel) {
+    Box("Floor", Vector3(0, -0.25f, 0), Vector3(20, 0.5f, 20));
+    BakeLevel(level_->transform(), "Yard");
+    Step(1);
+    EXPECT_TRUE(Navigation::HasMesh());
+    World::Get().Destroy(*level_);
+    Step(2);
+    EXPECT_FALSE(Navigation::HasMesh());
+    EXPECT_EQ(NavMesh::backend(), nullptr);
+}
+
 TEST_F(LevelTest, ALevelWithoutAFloorIsRefusedByName) {
     Box("Wall", Vector3(0, 1, 5), Vector3(10, 2, 0.3f));
     try {
