@@ -167,7 +167,7 @@ std::unique_ptr<BakedNavMesh> BakedNavMesh::Bake(const NavBakeInput& input,
             what,
             fmt::format(
                 "no walkable surface ({} triangles, {} of them ground flatter than {} degrees; the "
-                "floor may be missing, facing down, covered, or narrower than {} m agents)",
+                "floor may be missing, facing down, covered, or narrower than an agent's {} m)",
                 triangleCount, walkableTriangles, s.maxSlope, 2 * s.agentRadius));
     RecastPtr<rcPolyMeshDetail> detail(rcAllocPolyMeshDetail());
     Require(detail && rcBuildPolyMeshDetail(&ctx, *poly, *compact, cfg.detailSampleDist,

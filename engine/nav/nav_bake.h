@@ -15,20 +15,22 @@ namespace engine {
 
 // The size of the walkers the mesh is baked for, and the voxel grid it is baked on.
 struct NavBakeSettings {
-    float agentRadius =
-        0.4f;  ///< The mesh keeps this far from walls and ledges, metres. [Limit: >= 0]
-    float agentHeight = 1.8f;  ///< Clearance needed under anything overhead, metres. [Limit: > 0]
-    float agentClimb = 0.3f;   ///< Highest step walked up or down, metres. [Limit: >= 0]
-    float maxSlope = 45;       ///< Steepest walkable ground, degrees. [Limit: 0 <= value < 90]
-    float cellSize = 0.2f;     ///< Horizontal voxel, metres. [Limit: > 0]
-    float cellHeight = 0.05f;  ///< Vertical voxel, metres. [Limit: > 0]
-    // Recast's usual 1.3 cells (0.26 m) lets the edge past a block's corner cut deep into
-    // the margin, and a walker's shoulder into the block.
-    float edgeError =
-        0.1f;  ///< How far a mesh edge may cut across the voxel outline, m. [Limit: > 0]
-    float minIslandArea = 2;  ///< Walkable islands smaller than this are dropped, m². [Limit: >= 0]
-    float mergeRegionArea =
-        16;  ///< Regions smaller than this merge into neighbours, m². [Limit: >= 0]
+    // -- the walkers, metres and degrees --
+    float agentRadius = 0.4f;  ///< Kept from walls and ledges. [Limit: >= 0]
+    float agentHeight = 1.8f;  ///< Clearance under anything overhead. [Limit: > 0]
+    float agentClimb = 0.3f;   ///< Highest step walked up or down. [Limit: >= 0]
+    float maxSlope = 45;       ///< Steepest walkable ground. [Limit: 0 <= value < 90]
+
+    // -- the grid, metres and square metres --
+    float cellSize = 0.2f;     ///< Horizontal voxel. [Limit: > 0]
+    float cellHeight = 0.05f;  ///< Vertical voxel. [Limit: > 0]
+    // How far a mesh edge may cut across the voxel outline. Recast's usual 1.3 cells
+    // (0.26 m) lets the edge past a block's corner cut deep into the margin, and a
+    // walker's shoulder into the block. [Limit: > 0]
+    float edgeError = 0.1f;
+    float minIslandArea = 2;     ///< Walkable islands smaller than this are dropped. [Limit: >= 0]
+    float mergeRegionArea = 16;  ///< Smaller regions merge into neighbours. [Limit: >= 0]
+
     // Keeps only the largest connected walkable area: the top of a block or a wall is
     // ground to Recast, but nobody can walk up there, and a random mesh point or a
     // nearest point found there would send walkers to a place they cannot reach.

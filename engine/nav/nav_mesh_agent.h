@@ -8,10 +8,11 @@
 // The object may be moved by someone else at any time (a rebirth, a knock-back): the
 // agent notices at its next step and carries on from there.
 //
-// Defaults, chosen for guys in a brawler: quick to get going and to turn (a rival that
-// drifts sideways for a second reads as sluggish), braking so that it comes to rest at
-// its destination instead of overshooting it, and stopping 0.1 m short, well inside the
-// 0.4 m at which a wandering rival counts a point as reached.
+// Defaults, chosen for quick humanoid walkers: 3.5 m/s; 12 m/s² (full speed in about
+// 0.3 s); 360 degrees/s (an about-turn in half a second: a walker that drifts sideways for
+// a second reads as sluggish); braking so that it comes to rest at its destination instead
+// of overshooting it; and stopping 0.1 m short, close enough that "within a few tenths of
+// a metre" counts it as arrived. Radius 0.4 m and height 1.8 m match the bake's defaults.
 
 #include "engine/core/math.h"
 #include "engine/scene/component.h"
@@ -21,17 +22,17 @@ namespace engine {
 class NavMeshAgent : public Component {
   public:
     // -- movement --
-    float speed() const { return speed_; }  ///< Top speed along the path, m/s. [Limit: >= 0]
+    // Top speed along the path, m/s. [Limit: >= 0]
+    float speed() const { return speed_; }
     void speed(float v) { speed_ = v < 0 ? 0 : v; }
-    float acceleration() const {
-        return acceleration_;
-    }  ///< Speeding up and braking, m/s². [Limit: > 0]
+    // Speeding up and braking, m/s². [Limit: > 0]
+    float acceleration() const { return acceleration_; }
     void acceleration(float v) { acceleration_ = v > kMinAcceleration ? v : kMinAcceleration; }
-    float angularSpeed() const { return angularSpeed_; }  ///< Turning, degrees/s. [Limit: >= 0]
+    // Turning towards the direction of travel, degrees/s. [Limit: >= 0]
+    float angularSpeed() const { return angularSpeed_; }
     void angularSpeed(float v) { angularSpeed_ = v < 0 ? 0 : v; }
-    float stoppingDistance() const {
-        return stoppingDistance_;
-    }  ///< Comes to rest this short, m. [Limit: >= 0]
+    // It comes to rest this short of the destination, m. [Limit: >= 0]
+    float stoppingDistance() const { return stoppingDistance_; }
     void stoppingDistance(float v) { stoppingDistance_ = v < 0 ? 0 : v; }
 
     // A stopped agent keeps its place (others steer around it) and reports zero velocity;
@@ -39,10 +40,10 @@ class NavMeshAgent : public Component {
     bool isStopped() const { return isStopped_; }
     void isStopped(bool stopped) { isStopped_ = stopped; }
 
-    // -- body, for avoidance --
-    float radius() const { return radius_; }  ///< m. [Limit: >= 0.05]
+    // -- body, for avoidance: metres [Limits: radius >= 0.05, height >= 0.05] --
+    float radius() const { return radius_; }
     void radius(float v) { radius_ = v > kMinRadius ? v : kMinRadius; }
-    float height() const { return height_; }  ///< m. [Limit: > 0]
+    float height() const { return height_; }
     void height(float v) { height_ = v > kMinHeight ? v : kMinHeight; }
     // Height of the object's origin above the mesh surface it stands on, m.
     float baseOffset() const { return baseOffset_; }
