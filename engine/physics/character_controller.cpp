@@ -153,18 +153,37 @@ struct CharacterController::Mover {
         return out;
     }
 
-    // Ground under an edge: the contact normal of a capsule on an edge is tilted, so look
-    // at the face just past the edge instead.
-    bool Walkable(const SweepHit& h) const {
-        if (h.normal.y() >= walkable) return true;
+    // The face under a contact, looked at from just above it on the far side: a capsule
+    // touching an edge gets a tilted contact normal that belongs to neither face.
+    bool FaceBelow(const SweepHit& h, btVector3& face) const {
         btVector3 across(h.normal.x(), 0, h.normal.z());
-        if (across.length2() < btScalar(1e-8)) return false;
+        if (across.length2() < btScalar(1e-8)) {
+            face = h.normal;
+            return true;
+        }
         across.normalize();
         const btVector3 from = h.point - across * btScalar(0.02) + btVector3(0, btScalar(0.05), 0);
         const btVector3 to = from - btVector3(0, btScalar(0.1), 0);
         GroundRay ray(filter, from, to);
         world.rayTest(from, to, ray);
-        return ray.hasHit() && ray.m_hitNormalWorld.normalized().y() >= walkable;
+        if (!ray.hasHit()) return false;
+        face = ray.m_hitNormalWorld.normalized();
+        return true;
+    }
+
+    // Ground to stand on: a walkable contact, or the walkable top of an edge.
+    bool Walkable(const SweepHit& h) const {
+        if (h.normal.y() >= walkable) return true;
+        btVector3 face;
+        return FaceBelow(h, face) && face.y() >= walkable;
+    }
+
+    // A slope to walk up while moving sideways: the contact must lie on a walkable face,
+    // not on the edge of a step too high to climb.
+    bool Slope(const SweepHit& h) const {
+        if (h.normal.y() < walkable) return false;
+        btVector3 face;
+        return FaceBelow(h, face) && face.dot(h.normal) > btScalar(0.995);
     }
 
     void Record(const SweepHit& h, btScalar travelled) const {
@@ -180,6 +199,12 @@ struct CharacterController::Mover {
         hit.normal_ = ToGlm(h.normal);
         hit.moveDirection_ = moveDirection;
         hit.moveLength_ = travelled;
+    }
+
+    // From the capsule's centre down to its lowest point.
+    btScalar Bottom() const {
+        const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+        return capsule.getHalfHeight() + capsule.getRadius();
     }
 
     btVector3 Depenetrate(btVector3 position) const {
@@ -212,7 +237,7 @@ struct CharacterController::Mover {
             pass.travelled += advance;
             Record(h, pass.travelled);
             btVector3 n = h.normal;
-            if (n.y() >= walkable) {
+            if (Slope(h)) {
                 pass.flags = pass.flags | CollisionFlags::Below;
             } else {
                 pass.flags = pass.flags | (n.y() < btScalar(-0.5) ? CollisionFlags::Above : CollisionFlags::Sides);
@@ -238,6 +263,7 @@ struct CharacterController::Mover {
 
     Pass Run(const btVector3& start, const Vector3& motion, btScalar stepOffset) const {
         controller.hits_.clear();
+        const btScalar feet = start.y() - Bottom();
         Pass pass;
         pass.position = start;
         const btScalar vertical = motion.y;
@@ -270,6 +296,9 @@ struct CharacterController::Mover {
                 const btScalar fall = std::clamp(h.distance - skin, btScalar(0), down);
                 pass.position.setY(pass.position.y() - fall);
                 pass.travelled += std::max(btScalar(0), fall - stepRise);
+                // Landing higher than a step from where the feet started means it is
+                // perched on the edge of something it cannot climb.
+                if (stepRise > 0 && h.point.y() > feet + stepOffset + btScalar(1e-3)) pass.stepFailed = true;
                 if (Walkable(h)) {
                     pass.flags = pass.flags | CollisionFlags::Below;
                     Record(h, pass.travelled);

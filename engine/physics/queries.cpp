@@ -42,15 +42,11 @@ struct CastHit {
 
 class RayCallback final : public btCollisionWorld::RayResultCallback {
 public:
-    RayCallback(const btVector3& from, int32_t mask, bool triggers, bool all, std::vector<CastHit>& hits)
-        : from_(from), mask_(mask), triggers_(triggers), all_(all), hits_(hits) {}
+    RayCallback(int32_t mask, bool triggers, bool all, std::vector<CastHit>& hits)
+        : mask_(mask), triggers_(triggers), all_(all), hits_(hits) {}
 
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        if (!Accepts(proxy, mask_, triggers_)) return false;
-        // A ray that starts inside a collider does not hit it.
-        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        return !Contains(*o, from_);
-    }
+    // Bullet's ray test already ignores a convex shape that contains the ray's start.
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return Accepts(proxy, mask_, triggers_); }
 
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         const btVector3 n = normalInWorldSpace
@@ -68,26 +64,6 @@ public:
     }
 
 private:
-    static bool Contains(const btCollisionObject& o, const btVector3& point) {
-        const btCollisionShape* shape = o.getCollisionShape();
-        if (!shape->isConvex()) return false;
-        btSphereShape dot(btScalar(1e-4));
-        btCollisionObject probe;
-        probe.setCollisionShape(&dot);
-        probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), point));
-        struct Inside : btCollisionWorld::ContactResultCallback {
-            bool inside = false;
-            btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
-                                     const btCollisionObjectWrapper*, int, int) override {
-                if (cp.getDistance() < 0) inside = true;
-                return 0;
-            }
-        } cb;
-        Simulation::Get().world().contactPairTest(&probe, const_cast<btCollisionObject*>(&o), cb);
-        return cb.inside;
-    }
-
-    btVector3 from_;
     int32_t mask_;
     bool triggers_;
     bool all_;
@@ -174,6 +150,11 @@ struct CapsuleQuery {
     }
 };
 
+std::vector<CastHit>& RayScratch() {
+    static std::vector<CastHit> scratch;
+    return scratch;
+}
+
 std::vector<Collider*>& Scratch() {
     static std::vector<Collider*> scratch;  // reused by every overlap, so it stops allocating
     return scratch;
@@ -253,8 +234,9 @@ bool Physics::Raycast(const Vector3& origin, const Vector3& direction, RaycastHi
     if (length <= 0 || glm::length(direction) < 1e-12f) return false;
     const btVector3 from = ToBt(origin);
     const btVector3 delta = ToBt(glm::normalize(direction)) * length;
-    std::vector<CastHit> hits;
-    RayCallback cb(from, layerMask, SeesTriggers(q), false, hits);
+    std::vector<CastHit>& hits = RayScratch();
+    hits.clear();
+    RayCallback cb(layerMask, SeesTriggers(q), false, hits);
     sim.world().rayTest(from, from + delta, cb);
     if (hits.empty()) return false;
     Collider* c = Simulation::ColliderOf(hits[0].object, hits[0].child);
@@ -276,7 +258,7 @@ std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3
     const btVector3 from = ToBt(origin);
     const btVector3 delta = ToBt(glm::normalize(direction)) * length;
     std::vector<CastHit> hits;
-    RayCallback cb(from, layerMask, SeesTriggers(q), true, hits);
+    RayCallback cb(layerMask, SeesTriggers(q), true, hits);
     sim.world().rayTest(from, from + delta, cb);
     for (const CastHit& h : hits) {
         Collider* c = Simulation::ColliderOf(h.object, h.child);
