@@ -2,8 +2,10 @@
 # folder (engine/scene -> engine_scene, alias engine::scene). Headers are included from
 # the repository root ("engine/scene/object.h").
 
+# g++ 12's -Wrestrict misfires on std::string concatenation at -O2 and above (GCC bug
+# 105329), so the optimised builds would fail on correct code.
 function(kh_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers -Wno-restrict)
 endfunction()
 
 # kh_module(<target> [DEPS <targets>...])
