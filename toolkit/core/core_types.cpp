@@ -1,6 +1,8 @@
 #include "toolkit/core/core_types.h"
 
 #include "engine/graph/graph_types.h"
+#include "engine/nav/nav_types.h"
+#include "engine/physics/physics_system.h"
 #include "engine/render/render_types.h"
 #include "engine/ui/ui_types.h"
 #include "toolkit/core/event_graph_nodes.h"
@@ -9,6 +11,9 @@
 namespace Korvel {
 
 void RegisterCoreTypes() {
+    engine::RegisterPhysicsTypes();
+    engine::PhysicsSystem::Install(engine::World::Get());
+    engine::RegisterNavTypes();
     engine::RegisterUiTypes();
     engine::RegisterRenderTypes();
     engine::RegisterGraphTypes();
