@@ -212,6 +212,10 @@ void WaitThenRun(const std::shared_ptr<CallbackLoop>& loop);
 // having run (the wait was cancelled, or the engine threw pending work away), the loop
 // ended there, and this says how.
 struct PendingRun {
+    explicit PendingRun(std::shared_ptr<CallbackLoop> l) : loop(std::move(l)) {}
+    PendingRun(const PendingRun&) = delete;
+    PendingRun& operator=(const PendingRun&) = delete;
+
     std::shared_ptr<CallbackLoop> loop;
     bool ran = false;
     ~PendingRun() {
@@ -255,7 +259,7 @@ void WaitThenRun(const std::shared_ptr<CallbackLoop>& loop) {
         loop->Finish(CallbackStatus::RanToCompletion);
         return;
     }
-    auto pending = std::make_shared<PendingRun>(PendingRun{loop});
+    auto pending = std::make_shared<PendingRun>(loop);
     engine::SystemTimer::Delay(loop->wait, loop->token, [pending] { RunOnce(*pending); });
 }
 
