@@ -1,0 +1,10 @@
+#include "toolkit/levels/display.h"
+
+namespace Korvel {
+
+std::string Resolution::ToString() const {
+    return std::to_string(width) + " x " + std::to_string(height) + " @ " +
+           std::to_string(refreshRate) + "Hz";
+}
+
+}  // namespace Korvel
