@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "allocation_counter.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -11,8 +13,6 @@
 #include "engine/scene/world.h"
 
 namespace {
-
-std::atomic<uint64_t> allocations{0};
 
 struct Idle : engine::Component {
     int ticks = 0;
@@ -27,10 +27,10 @@ void FrameLoop(benchmark::State& state) {
     // Let every Start run and the loop's vectors reach their steady size.
     for (int i = 0; i < 3; ++i) world.Frame(1.0f / 60.0f);
 
-    const uint64_t before = allocations.load();
+    const uint64_t before = bench::Allocations();
     for (auto _ : state) world.Frame(1.0f / 60.0f);
     const double frames = static_cast<double>(state.iterations());
-    state.counters["allocs_per_frame"] = static_cast<double>(allocations.load() - before) / frames;
+    state.counters["allocs_per_frame"] = static_cast<double>(bench::Allocations() - before) / frames;
     if (count > 0)
         state.counters["ns_per_component"] =
             benchmark::Counter(frames * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -39,15 +39,5 @@ void FrameLoop(benchmark::State& state) {
 BENCHMARK(FrameLoop)->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-// Counting every allocation of the process; malloc and free stand behind it.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 BENCHMARK_MAIN();

@@ -6,6 +6,8 @@
 
 #include <DetourCrowd.h>
 #include <benchmark/benchmark.h>
+
+#include "allocation_counter.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,8 +28,6 @@
 namespace {
 
 using engine::Vector3;
-
-std::atomic<uint64_t> allocations{0};
 
 constexpr float kStep = 1.0f / 60.0f;
 constexpr int kFrames = 240;
@@ -96,10 +96,10 @@ void CrowdStep(benchmark::State& state) {
         o.AddComponent<engine::NavMeshAgent>().SetDestination(places[count - 1 - i]);
     }
     engine::NavigationSystem& nav = engine::NavigationSystem::Get();
-    const uint64_t before = allocations.load();
+    const uint64_t before = bench::Allocations();
     for (auto _ : state) nav.OnUpdate(kStep);
     state.counters["allocs_per_step"] =
-        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+        static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations());
     engine::World::Get().Reset();
     nav.Reset();
 }
@@ -130,10 +130,10 @@ void BareCrowdStep(benchmark::State& state) {
         const int index = crowd->addAgent(&at.x, &params);
         crowd->requestMoveTarget(index, polygon, &to.x);
     }
-    const uint64_t before = allocations.load();
+    const uint64_t before = bench::Allocations();
     for (auto _ : state) crowd->update(kStep, nullptr);
     state.counters["allocs_per_step"] =
-        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+        static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations());
     dtFreeCrowd(crowd);
     engine::World::Get().Reset();
     engine::NavigationSystem::Get().Reset();
@@ -174,20 +174,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
 };
 
 }  // namespace
-
-// Counting every allocation of the process; malloc and free stand behind it.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
