@@ -10,6 +10,8 @@
 #include "engine/core/prefs.h"
 #include "engine/core/random.h"
 #include "toolkit/core/core_types.h"
+#include "toolkit/economy/wait_trigger_types.h"
+#include "toolkit/levels/level_types.h"
 
 namespace {
 
@@ -40,6 +42,8 @@ int main(int argc, char** argv) {
 
     engine::Log::OpenFile(engine::UserDataDir() / "knockhaul.log");
     Korvel::RegisterCoreTypes();
+    Korvel::RegisterLevelTypes();
+    Korvel::RegisterWaitTriggerTypes();
     engine::Random::InitState(options.seed);
     std::cout << "knockhaul " << KNOCKHAUL_VERSION << " (seed " << engine::Random::seed() << ")\n";
     return 0;
