@@ -11,10 +11,9 @@
 // The layer matrix is the one content would set: radars ignore each other and the level,
 // so they meet guys, bodies and holes only. Both worlds get the same groups and masks.
 
+#include "engine/physics/physics.h"
+
 #include <benchmark/benchmark.h>
-
-#include "allocation_counter.h"
-
 #include <btBulletDynamicsCommon.h>
 
 #include <atomic>
@@ -24,9 +23,9 @@
 #include <new>
 #include <vector>
 
+#include "allocation_counter.h"
 #include "engine/physics/character_controller.h"
 #include "engine/physics/colliders.h"
-#include "engine/physics/physics.h"
 #include "engine/physics/physics_system.h"
 #include "engine/scene/world.h"
 
@@ -46,7 +45,8 @@ Layout LayoutFor(int guys) {
 }
 
 engine::Vector3 Home(int i, const Layout& l) {
-    return {(i % l.side - l.side * 0.5f) * kSpacing, 0.02f, (i / l.side - l.side * 0.5f) * kSpacing};
+    return {(i % l.side - l.side * 0.5f) * kSpacing, 0.02f,
+            (i / l.side - l.side * 0.5f) * kSpacing};
 }
 
 // Each guy walks a small circle, a little out of phase with its neighbours.
@@ -71,7 +71,7 @@ struct Listener : engine::Component {
 // The crowd in our engine: floor, holes, guys with their radars, already stepped into
 // their steady state (every pair found, every buffer grown).
 class Scene {
-public:
+  public:
     explicit Scene(int guys) : guys_(guys), layout_(LayoutFor(guys)) {
         using namespace engine;
         World& world = World::Get();
@@ -125,7 +125,7 @@ public:
         for (int i = 0; i < guys_; ++i) movers_[i]->position(Where(i, step_, layout_));
     }
 
-private:
+  private:
     int guys_;
     Layout layout_;
     int step_ = 0;
@@ -186,12 +186,14 @@ void BareBulletStep(benchmark::State& state) {
         return objects.back().get();
     };
     shapes.push_back(std::make_unique<btBoxShape>(btVector3(l.extent, 0.5f, l.extent)));
-    add(shapes.back().get(), btVector3(0, -0.5f, 0), kLevel, btCollisionObject::CF_STATIC_OBJECT, false);
+    add(shapes.back().get(), btVector3(0, -0.5f, 0), kLevel, btCollisionObject::CF_STATIC_OBJECT,
+        false);
     shapes.push_back(std::make_unique<btBoxShape>(btVector3(1, 0.5f, 1)));
     for (int h = 0; h < 4; ++h)
         add(shapes.back().get(),
-            btVector3((h % 2 ? 1 : -1) * l.extent * 0.5f, 0.5f, (h / 2 ? 1 : -1) * l.extent * 0.5f), kHoles,
-            btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE, false);
+            btVector3((h % 2 ? 1 : -1) * l.extent * 0.5f, 0.5f, (h / 2 ? 1 : -1) * l.extent * 0.5f),
+            kHoles, btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE,
+            false);
     shapes.push_back(std::make_unique<btCapsuleShape>(kRadius, kHeight - 2 * kRadius));
     btCollisionShape* capsule = shapes.back().get();
     shapes.push_back(std::make_unique<btSphereShape>(kRadarRadius));
@@ -201,15 +203,18 @@ void BareBulletStep(benchmark::State& state) {
         const engine::Vector3 p = Home(i, l);
         const btVector3 at(p.x, p.y + kHeight / 2, p.z);
         capsules.push_back(add(capsule, at, kGuys, btCollisionObject::CF_KINEMATIC_OBJECT, true));
-        radars.push_back(add(radar, at, kRadar,
-                             btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE, true));
+        radars.push_back(
+            add(radar, at, kRadar,
+                btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE,
+                true));
     }
     int step = 0;
     auto move = [&] {
         ++step;
         for (int i = 0; i < guys; ++i) {
             const engine::Vector3 p = Where(i, step, l);
-            const btTransform t(btQuaternion::getIdentity(), btVector3(p.x, p.y + kHeight / 2, p.z));
+            const btTransform t(btQuaternion::getIdentity(),
+                                btVector3(p.x, p.y + kHeight / 2, p.z));
             capsules[i]->setWorldTransform(t);
             radars[i]->setWorldTransform(t);
         }

@@ -42,7 +42,8 @@ struct Filter {
     int mask;
 
     bool Accepts(const btBroadphaseProxy* proxy) const {
-        if (!(proxy->m_collisionFilterGroup & mask) || !(group & proxy->m_collisionFilterMask)) return false;
+        if (!(proxy->m_collisionFilterGroup & mask) || !(group & proxy->m_collisionFilterMask))
+            return false;
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (o == self || (o->getUserIndex() & kTrigger)) return false;
         return Simulation::ObjectOf(o) != owner;
@@ -50,16 +51,20 @@ struct Filter {
 };
 
 class SweepCallback final : public btCollisionWorld::ClosestConvexResultCallback {
-public:
+  public:
     SweepCallback(const Filter& filter, const btVector3& from, const btVector3& to)
-        : ClosestConvexResultCallback(from, to), filter_(filter), direction_((to - from).normalized()) {}
+        : ClosestConvexResultCallback(from, to),
+          filter_(filter),
+          direction_((to - from).normalized()) {}
 
     bool needsCollision(btBroadphaseProxy* proxy) const override { return filter_.Accepts(proxy); }
 
-    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-        const btVector3 n = normalInWorldSpace
-                                ? r.m_hitNormalLocal
-                                : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r,
+                             bool normalInWorldSpace) override {
+        const btVector3 n =
+            normalInWorldSpace
+                ? r.m_hitNormalLocal
+                : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         // Surfaces it moves along or away from do not stop it.
         if (n.dot(direction_) > btScalar(-1e-3)) return m_closestHitFraction;
         child = r.m_localShapeInfo && (r.m_hitCollisionObject->getUserIndex() & kBody)
@@ -70,13 +75,13 @@ public:
 
     int child = -1;
 
-private:
+  private:
     Filter filter_;
     btVector3 direction_;
 };
 
 class PenetrationCallback final : public btCollisionWorld::ContactResultCallback {
-public:
+  public:
     explicit PenetrationCallback(const Filter& filter) : filter_(filter) {}
 
     bool needsCollision(btBroadphaseProxy* proxy) const override { return filter_.Accepts(proxy); }
@@ -85,24 +90,25 @@ public:
                              const btCollisionObjectWrapper*, int, int) override {
         if (cp.getDistance() >= deepest) return 0;
         deepest = cp.getDistance();
-        push = w0->getCollisionObject() == filter_.self ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
+        push =
+            w0->getCollisionObject() == filter_.self ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
         return 0;
     }
 
     btScalar deepest = 0;
     btVector3 push{0, 0, 0};
 
-private:
+  private:
     Filter filter_;
 };
 
 class GroundRay final : public btCollisionWorld::ClosestRayResultCallback {
-public:
+  public:
     GroundRay(const Filter& filter, const btVector3& from, const btVector3& to)
         : ClosestRayResultCallback(from, to), filter_(filter) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override { return filter_.Accepts(proxy); }
 
-private:
+  private:
     Filter filter_;
 };
 
@@ -240,7 +246,8 @@ struct CharacterController::Mover {
             if (Slope(h)) {
                 pass.flags = pass.flags | CollisionFlags::Below;
             } else {
-                pass.flags = pass.flags | (n.y() < btScalar(-0.5) ? CollisionFlags::Above : CollisionFlags::Sides);
+                pass.flags = pass.flags | (n.y() < btScalar(-0.5) ? CollisionFlags::Above
+                                                                  : CollisionFlags::Sides);
                 // A wall (or too steep a slope) blocks sideways only: no climbing it.
                 n.setY(0);
                 if (n.length2() < btScalar(1e-8)) break;
@@ -273,7 +280,8 @@ struct CharacterController::Mover {
         btScalar stepRise = 0;
         if (rise + stepOffset > btScalar(1e-6)) {
             const SweepHit h = Sweep(pass.position, btVector3(0, rise + stepOffset, 0));
-            const btScalar up = h.hit ? std::max(btScalar(0), h.distance - skin) : rise + stepOffset;
+            const btScalar up =
+                h.hit ? std::max(btScalar(0), h.distance - skin) : rise + stepOffset;
             pass.position.setY(pass.position.y() + up);
             pass.travelled += std::min(up, rise);
             stepRise = std::max(btScalar(0), up - rise);
@@ -298,7 +306,8 @@ struct CharacterController::Mover {
                 pass.travelled += std::max(btScalar(0), fall - stepRise);
                 // Landing higher than a step from where the feet started means it is
                 // perched on the edge of something it cannot climb.
-                if (stepRise > 0 && h.point.y() > feet + stepOffset + btScalar(1e-3)) pass.stepFailed = true;
+                if (stepRise > 0 && h.point.y() > feet + stepOffset + btScalar(1e-3))
+                    pass.stepFailed = true;
                 if (Walkable(h)) {
                     pass.flags = pass.flags | CollisionFlags::Below;
                     Record(h, pass.travelled);
@@ -338,13 +347,13 @@ CollisionFlags CharacterController::Move(const Vector3& motion) {
     const int layer = gameObject().layer();
     const float length = glm::length(motion);
     const Mover mover{*this,
-                    sim.world(),
-                    static_cast<btConvexShape&>(*st.shape),
-                    *st.object,
-                    Filter{st.object.get(), &gameObject(), LayerBit(layer), sim.LayerMask(layer)},
-                    std::max(skinWidth_, 0.0f),
-                    std::cos(glm::radians(std::clamp(slopeLimit_, 0.0f, 90.0f))),
-                    length > 0 ? motion / length : Vector3(0)};
+                      sim.world(),
+                      static_cast<btConvexShape&>(*st.shape),
+                      *st.object,
+                      Filter{st.object.get(), &gameObject(), LayerBit(layer), sim.LayerMask(layer)},
+                      std::max(skinWidth_, 0.0f),
+                      std::cos(glm::radians(std::clamp(slopeLimit_, 0.0f, 90.0f))),
+                      length > 0 ? motion / length : Vector3(0)};
 
     const btVector3 start = mover.Depenetrate(ToBt(startPosition + offset));
     const bool walking = isGrounded() && motion.x * motion.x + motion.z * motion.z > 1e-12f;

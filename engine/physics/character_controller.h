@@ -26,7 +26,7 @@ constexpr bool HasAny(CollisionFlags set, CollisionFlags bits) {
 }
 
 class CharacterController final : public Collider {
-public:
+  public:
     // Moves by `motion` (world space, metres). Gravity is the caller's business. Does
     // nothing while the controller is disabled or its object inactive.
     CollisionFlags Move(const Vector3& motion);
@@ -55,7 +55,7 @@ public:
     void Fields(FieldVisitor& v) override;
     void Describe(ColliderShape& shape) const override;
 
-private:
+  private:
     struct Mover;
     struct Pass;
 

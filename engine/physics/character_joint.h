@@ -19,7 +19,7 @@ struct JointState;
 }  // namespace physics_internal
 
 class CharacterJoint final : public Component {
-public:
+  public:
     CharacterJoint();
     ~CharacterJoint() override;
 
@@ -60,7 +60,7 @@ public:
     void OnEnable() final;
     void OnDisable() final;
 
-private:
+  private:
     friend class physics_internal::Simulation;
     void Changed();
 

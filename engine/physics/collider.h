@@ -28,10 +28,10 @@ struct ColliderShape {
     enum class Type : uint8_t { Box, Sphere, Capsule, Mesh };
     Type type = Type::Box;
     Vector3 center{0, 0, 0};
-    Vector3 size{1, 1, 1};  // box, edge lengths
-    float radius = 0.5f;    // sphere, capsule
-    float height = 2.0f;    // capsule, end to end
-    int direction = 1;      // capsule axis: 0 = X, 1 = Y, 2 = Z
+    Vector3 size{1, 1, 1};                           // box, edge lengths
+    float radius = 0.5f;                             // sphere, capsule
+    float height = 2.0f;                             // capsule, end to end
+    int direction = 1;                               // capsule axis: 0 = X, 1 = Y, 2 = Z
     const std::vector<Vector3>* vertices = nullptr;  // mesh
     const std::vector<int32_t>* triangles = nullptr;
     uint64_t meshVersion = 0;
@@ -39,7 +39,7 @@ struct ColliderShape {
 };
 
 class Collider : public Component {
-public:
+  public:
     Collider();
     ~Collider() override;
 
@@ -52,7 +52,8 @@ public:
 
     // The surface as world-space triangles, appended (boxes and meshes; the round shapes
     // add nothing). For baking navigation from level geometry.
-    virtual void AppendTriangles(std::vector<Vector3>& vertices, std::vector<int32_t>& indices) const;
+    virtual void AppendTriangles(std::vector<Vector3>& vertices,
+                                 std::vector<int32_t>& indices) const;
 
     void Fields(FieldVisitor& v) override;
     void OnEnable() final;
@@ -60,14 +61,14 @@ public:
 
     virtual void Describe(ColliderShape& shape) const = 0;
 
-protected:
+  protected:
     // Subclasses call this from their setters, so a change is applied before the next
     // query or step rather than discovered by the per-step check.
     void ShapeChanged();
 
     bool isTrigger_ = false;
 
-private:
+  private:
     friend class physics_internal::Simulation;
     uint64_t serial_;
     std::unique_ptr<physics_internal::ColliderState> state_;

@@ -10,23 +10,24 @@
 namespace engine {
 
 class BoxCollider final : public Collider {
-public:
+  public:
     const Vector3& center() const { return center_; }
     void center(const Vector3& c);
     const Vector3& size() const { return size_; }
     void size(const Vector3& s);  ///< edge lengths [Limit: >= 0]
 
-    void AppendTriangles(std::vector<Vector3>& vertices, std::vector<int32_t>& indices) const override;
+    void AppendTriangles(std::vector<Vector3>& vertices,
+                         std::vector<int32_t>& indices) const override;
     void Fields(FieldVisitor& v) override;
     void Describe(ColliderShape& shape) const override;
 
-private:
+  private:
     Vector3 center_{0, 0, 0};
     Vector3 size_{1, 1, 1};
 };
 
 class SphereCollider final : public Collider {
-public:
+  public:
     const Vector3& center() const { return center_; }
     void center(const Vector3& c);
     float radius() const { return radius_; }
@@ -35,13 +36,13 @@ public:
     void Fields(FieldVisitor& v) override;
     void Describe(ColliderShape& shape) const override;
 
-private:
+  private:
     Vector3 center_{0, 0, 0};
     float radius_ = 0.5f;
 };
 
 class CapsuleCollider final : public Collider {
-public:
+  public:
     const Vector3& center() const { return center_; }
     void center(const Vector3& c);
     float radius() const { return radius_; }
@@ -54,7 +55,7 @@ public:
     void Fields(FieldVisitor& v) override;
     void Describe(ColliderShape& shape) const override;
 
-private:
+  private:
     Vector3 center_{0, 0, 0};
     float radius_ = 0.5f;
     float height_ = 2.0f;
@@ -64,17 +65,18 @@ private:
 // Triangle-mesh level geometry (floors, ramps). It never joins a Rigidbody: on a body's
 // object it simply follows the object's transform.
 class MeshCollider final : public Collider {
-public:
+  public:
     // Three indices per triangle into `vertices`, in the object's own space.
     void SetMesh(std::vector<Vector3> vertices, std::vector<int32_t> triangles);
     const std::vector<Vector3>& vertices() const { return vertices_; }
     const std::vector<int32_t>& triangles() const { return triangles_; }
 
-    void AppendTriangles(std::vector<Vector3>& vertices, std::vector<int32_t>& indices) const override;
+    void AppendTriangles(std::vector<Vector3>& vertices,
+                         std::vector<int32_t>& indices) const override;
     void Fields(FieldVisitor& v) override;
     void Describe(ColliderShape& shape) const override;
 
-private:
+  private:
     std::vector<Vector3> vertices_;
     std::vector<int32_t> triangles_;
     uint64_t version_ = 0;

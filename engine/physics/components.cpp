@@ -25,7 +25,9 @@ uint64_t nextColliderSerial = 1;
 Collider::Collider()
     : serial_(nextColliderSerial++), state_(std::make_unique<physics_internal::ColliderState>()) {}
 
-Collider::~Collider() { Simulation::Get().ForgetCollider(*this); }
+Collider::~Collider() {
+    Simulation::Get().ForgetCollider(*this);
+}
 
 void Collider::isTrigger(bool on) {
     if (on == isTrigger_) return;
@@ -33,17 +35,30 @@ void Collider::isTrigger(bool on) {
     ShapeChanged();
 }
 
-Rigidbody* Collider::attachedRigidbody() const { return state_->live ? state_->body : nullptr; }
+Rigidbody* Collider::attachedRigidbody() const {
+    if (!state_->live) return nullptr;
+    // A body added or removed since the last step is not sorted out until then.
+    if (state_->dirty) Simulation::Get().Flush();
+    return state_->body;
+}
 
 void Collider::AppendTriangles(std::vector<Vector3>&, std::vector<int32_t>&) const {}
 
-void Collider::Fields(FieldVisitor& v) { v("isTrigger", isTrigger_); }
+void Collider::Fields(FieldVisitor& v) {
+    v("isTrigger", isTrigger_);
+}
 
-void Collider::OnEnable() { Simulation::Get().AddCollider(*this); }
+void Collider::OnEnable() {
+    Simulation::Get().AddCollider(*this);
+}
 
-void Collider::OnDisable() { Simulation::Get().RemoveCollider(*this); }
+void Collider::OnDisable() {
+    Simulation::Get().RemoveCollider(*this);
+}
 
-void Collider::ShapeChanged() { Simulation::Get().ColliderChanged(*this); }
+void Collider::ShapeChanged() {
+    Simulation::Get().ColliderChanged(*this);
+}
 
 // ---------------------------------------------------------------- shapes
 
@@ -69,7 +84,8 @@ void BoxCollider::Describe(ColliderShape& s) const {
     s.size = size_;
 }
 
-void BoxCollider::AppendTriangles(std::vector<Vector3>& vertices, std::vector<int32_t>& indices) const {
+void BoxCollider::AppendTriangles(std::vector<Vector3>& vertices,
+                                  std::vector<int32_t>& indices) const {
     const Transform& t = transform();
     const int32_t base = static_cast<int32_t>(vertices.size());
     for (int i = 0; i < 8; ++i) {
@@ -83,9 +99,11 @@ void BoxCollider::AppendTriangles(std::vector<Vector3>& vertices, std::vector<in
             const int o = side ? a : 0;
             const std::array<int32_t, 4> q{o, o | u, o | u | w, o | w};
             if (side)
-                indices.insert(indices.end(), {base + q[0], base + q[1], base + q[2], base + q[0], base + q[2], base + q[3]});
+                indices.insert(indices.end(), {base + q[0], base + q[1], base + q[2], base + q[0],
+                                               base + q[2], base + q[3]});
             else
-                indices.insert(indices.end(), {base + q[0], base + q[2], base + q[1], base + q[0], base + q[3], base + q[2]});
+                indices.insert(indices.end(), {base + q[0], base + q[2], base + q[1], base + q[0],
+                                               base + q[3], base + q[2]});
         }
     }
 }
@@ -166,10 +184,12 @@ void MeshCollider::Describe(ColliderShape& s) const {
     s.vertices = &vertices_;
     s.triangles = &triangles_;
     // Content loading writes the lists directly; their sizes catch most such edits.
-    s.meshVersion = (version_ << 40) ^ (static_cast<uint64_t>(vertices_.size()) << 20) ^ triangles_.size();
+    s.meshVersion =
+        (version_ << 40) ^ (static_cast<uint64_t>(vertices_.size()) << 20) ^ triangles_.size();
 }
 
-void MeshCollider::AppendTriangles(std::vector<Vector3>& vertices, std::vector<int32_t>& indices) const {
+void MeshCollider::AppendTriangles(std::vector<Vector3>& vertices,
+                                   std::vector<int32_t>& indices) const {
     const Transform& t = transform();
     const int32_t base = static_cast<int32_t>(vertices.size());
     for (const Vector3& v : vertices_) vertices.push_back(t.TransformPoint(v));
@@ -180,9 +200,13 @@ void MeshCollider::AppendTriangles(std::vector<Vector3>& vertices, std::vector<i
 
 Rigidbody::Rigidbody() : state_(std::make_unique<physics_internal::BodyState>()) {}
 
-Rigidbody::~Rigidbody() { Simulation::Get().RemoveBody(*this); }
+Rigidbody::~Rigidbody() {
+    Simulation::Get().RemoveBody(*this);
+}
 
-void Rigidbody::Changed() { Simulation::Get().BodyChanged(*this); }
+void Rigidbody::Changed() {
+    Simulation::Get().BodyChanged(*this);
+}
 
 void Rigidbody::mass(float kilograms) {
     mass_ = kilograms;
@@ -248,10 +272,18 @@ void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
         return;
     }
     switch (mode) {
-    case ForceMode::Force: rb->applyCentralForce(ToBt(force)); break;
-    case ForceMode::Acceleration: rb->applyCentralForce(ToBt(force * m)); break;
-    case ForceMode::Impulse: rb->applyCentralImpulse(ToBt(force)); break;
-    case ForceMode::VelocityChange: rb->applyCentralImpulse(ToBt(force * m)); break;
+        case ForceMode::Force:
+            rb->applyCentralForce(ToBt(force));
+            break;
+        case ForceMode::Acceleration:
+            rb->applyCentralForce(ToBt(force * m));
+            break;
+        case ForceMode::Impulse:
+            rb->applyCentralImpulse(ToBt(force));
+            break;
+        case ForceMode::VelocityChange:
+            rb->applyCentralImpulse(ToBt(force * m));
+            break;
     }
     rb->activate(true);
 }
@@ -266,19 +298,29 @@ void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {
     const btVector3 t = ToBt(torque);
     const btMatrix3x3& invInertia = rb->getInvInertiaTensorWorld();
     switch (mode) {
-    case ForceMode::Force: rb->applyTorque(t); break;
-    case ForceMode::Acceleration: rb->applyTorque(invInertia.inverse() * t); break;
-    case ForceMode::Impulse: rb->applyTorqueImpulse(t); break;
-    case ForceMode::VelocityChange:
-        rb->setAngularVelocity(rb->getAngularVelocity() + t * rb->getAngularFactor());
-        break;
+        case ForceMode::Force:
+            rb->applyTorque(t);
+            break;
+        case ForceMode::Acceleration:
+            rb->applyTorque(invInertia.inverse() * t);
+            break;
+        case ForceMode::Impulse:
+            rb->applyTorqueImpulse(t);
+            break;
+        case ForceMode::VelocityChange:
+            rb->setAngularVelocity(rb->getAngularVelocity() + t * rb->getAngularFactor());
+            break;
     }
     rb->activate(true);
 }
 
-void Rigidbody::MovePosition(const Vector3& position) { transform().position(position); }
+void Rigidbody::MovePosition(const Vector3& position) {
+    transform().position(position);
+}
 
-void Rigidbody::MoveRotation(const Quaternion& rotation) { transform().rotation(rotation); }
+void Rigidbody::MoveRotation(const Quaternion& rotation) {
+    transform().rotation(rotation);
+}
 
 void Rigidbody::Sleep() {
     if (!state_->rb || !state_->dynamic) return;
@@ -291,7 +333,9 @@ void Rigidbody::WakeUp() {
     if (state_->rb) state_->rb->activate(true);
 }
 
-bool Rigidbody::IsSleeping() const { return state_->rb && state_->dynamic && !state_->rb->isActive(); }
+bool Rigidbody::IsSleeping() const {
+    return state_->rb && state_->dynamic && !state_->rb->isActive();
+}
 
 void Rigidbody::Fields(FieldVisitor& v) {
     v("mass", mass_);
@@ -302,24 +346,34 @@ void Rigidbody::Fields(FieldVisitor& v) {
     v("constraints", constraints_);
 }
 
-void Rigidbody::OnEnable() { Simulation::Get().AddBody(*this); }
+void Rigidbody::OnEnable() {
+    Simulation::Get().AddBody(*this);
+}
 
-void Rigidbody::OnDisable() { Simulation::Get().RemoveBody(*this); }
+void Rigidbody::OnDisable() {
+    Simulation::Get().RemoveBody(*this);
+}
 
 // ---------------------------------------------------------------- CharacterJoint
 
 CharacterJoint::CharacterJoint() : state_(std::make_unique<physics_internal::JointState>()) {}
 
-CharacterJoint::~CharacterJoint() { Simulation::Get().RemoveJoint(*this); }
+CharacterJoint::~CharacterJoint() {
+    Simulation::Get().RemoveJoint(*this);
+}
 
-void CharacterJoint::Changed() { Simulation::Get().JointChanged(*this); }
+void CharacterJoint::Changed() {
+    Simulation::Get().JointChanged(*this);
+}
 
 void CharacterJoint::connectedBody(Rigidbody* body) {
     connectedBody_ = Ref<Rigidbody>(body);
     Simulation::Get().DetachJoint(*this);
 }
 
-bool CharacterJoint::isConnected() const { return state_->constraint != nullptr; }
+bool CharacterJoint::isConnected() const {
+    return state_->constraint != nullptr;
+}
 
 void CharacterJoint::anchor(const Vector3& a) {
     anchor_ = a;
@@ -376,18 +430,34 @@ void CharacterJoint::Fields(FieldVisitor& v) {
     v("enableCollision", enableCollision_);
 }
 
-void CharacterJoint::OnEnable() { Simulation::Get().AddJoint(*this); }
+void CharacterJoint::OnEnable() {
+    Simulation::Get().AddJoint(*this);
+}
 
-void CharacterJoint::OnDisable() { Simulation::Get().RemoveJoint(*this); }
+void CharacterJoint::OnDisable() {
+    Simulation::Get().RemoveJoint(*this);
+}
 
 // ---------------------------------------------------------------- records
 
-GameObject* Collision::gameObject() const { return collider_ ? &collider_->gameObject() : nullptr; }
-Transform* Collision::transform() const { return collider_ ? &collider_->transform() : nullptr; }
-Rigidbody* Collision::rigidbody() const { return collider_ ? collider_->attachedRigidbody() : nullptr; }
+GameObject* Collision::gameObject() const {
+    return collider_ ? &collider_->gameObject() : nullptr;
+}
+Transform* Collision::transform() const {
+    return collider_ ? &collider_->transform() : nullptr;
+}
+Rigidbody* Collision::rigidbody() const {
+    return collider_ ? collider_->attachedRigidbody() : nullptr;
+}
 
-GameObject* ControllerColliderHit::gameObject() const { return collider_ ? &collider_->gameObject() : nullptr; }
-Transform* ControllerColliderHit::transform() const { return collider_ ? &collider_->transform() : nullptr; }
-Rigidbody* ControllerColliderHit::rigidbody() const { return collider_ ? collider_->attachedRigidbody() : nullptr; }
+GameObject* ControllerColliderHit::gameObject() const {
+    return collider_ ? &collider_->gameObject() : nullptr;
+}
+Transform* ControllerColliderHit::transform() const {
+    return collider_ ? &collider_->transform() : nullptr;
+}
+Rigidbody* ControllerColliderHit::rigidbody() const {
+    return collider_ ? collider_->attachedRigidbody() : nullptr;
+}
 
 }  // namespace engine

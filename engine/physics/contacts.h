@@ -20,7 +20,7 @@ class Simulation;
 }
 
 class ContactPoint {
-public:
+  public:
     Vector3 point() const { return point_; }
     // Points out of the other collider, towards the receiving one.
     Vector3 normal() const { return normal_; }
@@ -28,7 +28,7 @@ public:
     Collider* thisCollider() const { return thisCollider_; }
     Collider* otherCollider() const { return otherCollider_; }
 
-private:
+  private:
     friend class physics_internal::Simulation;
     Vector3 point_{0, 0, 0};
     Vector3 normal_{0, 1, 0};
@@ -38,7 +38,7 @@ private:
 };
 
 class Collision {
-public:
+  public:
     static constexpr int kMaxContacts = 4;
 
     Collider* collider() const { return collider_; }  // the other collider
@@ -50,9 +50,11 @@ public:
     // An exit carries no contacts.
     int contactCount() const { return contactCount_; }
     const ContactPoint& GetContact(int index) const { return contacts_.at(index); }
-    std::span<const ContactPoint> contacts() const { return {contacts_.data(), static_cast<size_t>(contactCount_)}; }
+    std::span<const ContactPoint> contacts() const {
+        return {contacts_.data(), static_cast<size_t>(contactCount_)};
+    }
 
-private:
+  private:
     friend class physics_internal::Simulation;
     Collider* collider_ = nullptr;
     Vector3 relativeVelocity_{0, 0, 0};
@@ -61,7 +63,7 @@ private:
 };
 
 class ControllerColliderHit {
-public:
+  public:
     CharacterController* controller() const { return controller_; }
     Collider* collider() const { return collider_; }  // what the controller ran into
     GameObject* gameObject() const;                   // the hit collider's object
@@ -72,7 +74,7 @@ public:
     Vector3 moveDirection() const { return moveDirection_; }  ///< of the whole Move, unit length
     float moveLength() const { return moveLength_; }  ///< travelled in this Move before the hit
 
-private:
+  private:
     friend class CharacterController;
     CharacterController* controller_ = nullptr;
     Collider* collider_ = nullptr;

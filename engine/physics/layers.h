@@ -15,7 +15,9 @@ constexpr int32_t LayerBit(int layer) {
     return static_cast<int32_t>(uint32_t{1} << (static_cast<unsigned>(layer) & 31u));
 }
 
-constexpr bool LayerInMask(int layer, int32_t mask) { return (mask & LayerBit(layer)) != 0; }
+constexpr bool LayerInMask(int layer, int32_t mask) {
+    return (mask & LayerBit(layer)) != 0;
+}
 
 inline bool LayerInMask(const GameObject& object, int32_t mask) {
     return LayerInMask(object.layer(), mask);

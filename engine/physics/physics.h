@@ -21,7 +21,7 @@ class Transform;
 enum class QueryTriggerInteraction : uint8_t { UseGlobal, Ignore, Collide };
 
 class RaycastHit {
-public:
+  public:
     Collider* collider() const { return collider_; }
     Rigidbody* rigidbody() const;
     Transform* transform() const;
@@ -29,7 +29,7 @@ public:
     Vector3 normal() const { return normal_; }
     float distance() const { return distance_; }
 
-private:
+  private:
     friend class Physics;
     Collider* collider_ = nullptr;
     Vector3 point_{0, 0, 0};
@@ -38,7 +38,7 @@ private:
 };
 
 class Physics {
-public:
+  public:
     static constexpr float kInfinity = std::numeric_limits<float>::infinity();
     // Casts longer than this are cut here, so single-precision maths stays exact enough.
     static constexpr float kMaxCastDistance = 10000;
@@ -59,41 +59,48 @@ public:
     static void SyncTransforms();
 
     // A ray starting inside a collider does not hit that collider.
-    static bool Raycast(const Vector3& origin, const Vector3& direction, float maxDistance = kInfinity,
-                        int32_t layerMask = kAllLayers, QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+    static bool Raycast(const Vector3& origin, const Vector3& direction,
+                        float maxDistance = kInfinity, int32_t layerMask = kAllLayers,
+                        QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
     static bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
                         float maxDistance = kInfinity, int32_t layerMask = kAllLayers,
                         QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
     // Every collider along the ray, nearest first.
-    static std::vector<RaycastHit> RaycastAll(const Vector3& origin, const Vector3& direction,
-                                              float maxDistance = kInfinity, int32_t layerMask = kAllLayers,
-                                              QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+    static std::vector<RaycastHit> RaycastAll(
+        const Vector3& origin, const Vector3& direction, float maxDistance = kInfinity,
+        int32_t layerMask = kAllLayers,
+        QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
     // Sweeps: colliders already overlapping the shape at its start are not hit.
-    static bool SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit,
-                           float maxDistance = kInfinity, int32_t layerMask = kAllLayers,
+    static bool SphereCast(const Vector3& origin, float radius, const Vector3& direction,
+                           RaycastHit& hit, float maxDistance = kInfinity,
+                           int32_t layerMask = kAllLayers,
                            QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
-    static bool CapsuleCast(const Vector3& point1, const Vector3& point2, float radius, const Vector3& direction,
-                            RaycastHit& hit, float maxDistance = kInfinity, int32_t layerMask = kAllLayers,
+    static bool CapsuleCast(const Vector3& point1, const Vector3& point2, float radius,
+                            const Vector3& direction, RaycastHit& hit,
+                            float maxDistance = kInfinity, int32_t layerMask = kAllLayers,
                             QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
 
     // Colliders overlapping the shape, in creation order. The NonAlloc forms fill `results`
     // up to its size and return how many they wrote.
-    static std::vector<Collider*> OverlapSphere(const Vector3& center, float radius, int32_t layerMask = kAllLayers,
-                                                QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
-    static int OverlapSphereNonAlloc(const Vector3& center, float radius, std::span<Collider*> results,
-                                     int32_t layerMask = kAllLayers,
-                                     QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+    static std::vector<Collider*> OverlapSphere(
+        const Vector3& center, float radius, int32_t layerMask = kAllLayers,
+        QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+    static int OverlapSphereNonAlloc(
+        const Vector3& center, float radius, std::span<Collider*> results,
+        int32_t layerMask = kAllLayers,
+        QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
     // A capsule between the centres of its two end spheres.
-    static std::vector<Collider*> OverlapCapsule(const Vector3& point0, const Vector3& point1, float radius,
-                                                 int32_t layerMask = kAllLayers,
-                                                 QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
-    static int OverlapCapsuleNonAlloc(const Vector3& point0, const Vector3& point1, float radius,
-                                      std::span<Collider*> results, int32_t layerMask = kAllLayers,
-                                      QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
-    static std::vector<Collider*> OverlapBox(const Vector3& center, const Vector3& halfExtents,
-                                             const Quaternion& orientation = Quaternion(1, 0, 0, 0),
-                                             int32_t layerMask = kAllLayers,
-                                             QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+    static std::vector<Collider*> OverlapCapsule(
+        const Vector3& point0, const Vector3& point1, float radius, int32_t layerMask = kAllLayers,
+        QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+    static int OverlapCapsuleNonAlloc(
+        const Vector3& point0, const Vector3& point1, float radius, std::span<Collider*> results,
+        int32_t layerMask = kAllLayers,
+        QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+    static std::vector<Collider*> OverlapBox(
+        const Vector3& center, const Vector3& halfExtents,
+        const Quaternion& orientation = Quaternion(1, 0, 0, 0), int32_t layerMask = kAllLayers,
+        QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
     static bool CheckSphere(const Vector3& center, float radius, int32_t layerMask = kAllLayers,
                             QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
     static bool CheckCapsule(const Vector3& point0, const Vector3& point1, float radius,

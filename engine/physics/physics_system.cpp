@@ -26,24 +26,44 @@ PhysicsSystem& PhysicsSystem::Get() {
     return *system;
 }
 
-void PhysicsSystem::Install(World& world) { world.AddSystem(&Get()); }
+void PhysicsSystem::Install(World& world) {
+    world.AddSystem(&Get());
+}
 
-void PhysicsSystem::Reset() { Simulation::Get().Reset(); }
+void PhysicsSystem::Reset() {
+    Simulation::Get().Reset();
+}
 
-void PhysicsSystem::Step(float seconds) { Simulation::Get().Step(seconds); }
+void PhysicsSystem::Step(float seconds) {
+    Simulation::Get().Step(seconds);
+}
 
-void PhysicsSystem::SyncTransforms() { Simulation::Get().SyncTransforms(); }
+void PhysicsSystem::SyncTransforms() {
+    Simulation::Get().SyncTransforms();
+}
 
-size_t PhysicsSystem::colliderCount() const { return Simulation::Get().colliderCount(); }
+size_t PhysicsSystem::colliderCount() const {
+    return Simulation::Get().colliderCount();
+}
 
-size_t PhysicsSystem::triggerPairCount() const { return Simulation::Get().triggerPairCount(); }
+size_t PhysicsSystem::triggerPairCount() const {
+    return Simulation::Get().triggerPairCount();
+}
 
-size_t PhysicsSystem::collisionPairCount() const { return Simulation::Get().collisionPairCount(); }
+size_t PhysicsSystem::collisionPairCount() const {
+    return Simulation::Get().collisionPairCount();
+}
 
-btDiscreteDynamicsWorld& PhysicsSystem::bulletWorld() { return Simulation::Get().world(); }
+btDiscreteDynamicsWorld& PhysicsSystem::bulletWorld() {
+    return Simulation::Get().world();
+}
 
-void PhysicsSystem::OnFixedStep(float fixedDeltaTime) { Step(fixedDeltaTime); }
+void PhysicsSystem::OnFixedStep(float fixedDeltaTime) {
+    Step(fixedDeltaTime);
+}
 
-void PhysicsSystem::OnLateUpdate(float) { SyncTransforms(); }
+void PhysicsSystem::OnLateUpdate(float) {
+    SyncTransforms();
+}
 
 }  // namespace engine

@@ -32,7 +32,7 @@ namespace engine {
 void RegisterPhysicsTypes();
 
 class PhysicsSystem final : public FrameSystem {
-public:
+  public:
     static PhysicsSystem& Get();
     // Adds the system to the world's frame (once, however often it is called).
     static void Install(World& world);
@@ -56,7 +56,7 @@ public:
     void OnFixedStep(float fixedDeltaTime) override;
     void OnLateUpdate(float deltaTime) override;
 
-private:
+  private:
     PhysicsSystem() = default;
 };
 

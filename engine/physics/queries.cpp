@@ -41,18 +41,23 @@ struct CastHit {
 };
 
 class RayCallback final : public btCollisionWorld::RayResultCallback {
-public:
+  public:
     RayCallback(int32_t mask, bool triggers, bool all, std::vector<CastHit>& hits)
         : mask_(mask), triggers_(triggers), all_(all), hits_(hits) {}
 
     // Bullet's ray test already ignores a convex shape that contains the ray's start.
-    bool needsCollision(btBroadphaseProxy* proxy) const override { return Accepts(proxy, mask_, triggers_); }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return Accepts(proxy, mask_, triggers_);
+    }
 
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        const btVector3 n = normalInWorldSpace
-                                ? r.m_hitNormalLocal
-                                : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        const CastHit hit{r.m_collisionObject, ChildIndex(r.m_collisionObject, r.m_localShapeInfo), r.m_hitFraction, n};
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r,
+                             bool normalInWorldSpace) override {
+        const btVector3 n =
+            normalInWorldSpace
+                ? r.m_hitNormalLocal
+                : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        const CastHit hit{r.m_collisionObject, ChildIndex(r.m_collisionObject, r.m_localShapeInfo),
+                          r.m_hitFraction, n};
         m_collisionObject = r.m_collisionObject;
         if (all_) {
             hits_.push_back(hit);
@@ -63,7 +68,7 @@ public:
         return r.m_hitFraction;
     }
 
-private:
+  private:
     int32_t mask_;
     bool triggers_;
     bool all_;
@@ -71,18 +76,23 @@ private:
 };
 
 class SweepCallback final : public btCollisionWorld::ConvexResultCallback {
-public:
+  public:
     SweepCallback(int32_t mask, bool triggers) : mask_(mask), triggers_(triggers) {}
 
-    bool needsCollision(btBroadphaseProxy* proxy) const override { return Accepts(proxy, mask_, triggers_); }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return Accepts(proxy, mask_, triggers_);
+    }
 
-    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r,
+                             bool normalInWorldSpace) override {
         // A shape that starts inside something does not hit it.
         if (r.m_hitFraction <= 0) return m_closestHitFraction;
-        const btVector3 n = normalInWorldSpace
-                                ? r.m_hitNormalLocal
-                                : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        hit = {r.m_hitCollisionObject, ChildIndex(r.m_hitCollisionObject, r.m_localShapeInfo), r.m_hitFraction, n};
+        const btVector3 n =
+            normalInWorldSpace
+                ? r.m_hitNormalLocal
+                : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        hit = {r.m_hitCollisionObject, ChildIndex(r.m_hitCollisionObject, r.m_localShapeInfo),
+               r.m_hitFraction, n};
         point = r.m_hitPointLocal;  // in world space for convex casts
         found = true;
         m_closestHitFraction = r.m_hitFraction;
@@ -93,30 +103,34 @@ public:
     btVector3 point{0, 0, 0};
     bool found = false;
 
-private:
+  private:
     int32_t mask_;
     bool triggers_;
 };
 
 class OverlapCallback final : public btCollisionWorld::ContactResultCallback {
-public:
-    OverlapCallback(const btCollisionObject* query, int32_t mask, bool triggers, std::vector<Collider*>& out)
+  public:
+    OverlapCallback(const btCollisionObject* query, int32_t mask, bool triggers,
+                    std::vector<Collider*>& out)
         : query_(query), mask_(mask), triggers_(triggers), out_(out) {}
 
-    bool needsCollision(btBroadphaseProxy* proxy) const override { return Accepts(proxy, mask_, triggers_); }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return Accepts(proxy, mask_, triggers_);
+    }
 
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
                              const btCollisionObjectWrapper* w1, int, int i1) override {
         if (cp.getDistance() >= 0) return 0;
         const bool queryFirst = w0->getCollisionObject() == query_;
-        const btCollisionObject* other = queryFirst ? w1->getCollisionObject() : w0->getCollisionObject();
+        const btCollisionObject* other =
+            queryFirst ? w1->getCollisionObject() : w0->getCollisionObject();
         const int child = (other->getUserIndex() & kBody) ? (queryFirst ? i1 : i0) : -1;
         if (Collider* c = Simulation::ColliderOf(other, child))
             if (std::find(out_.begin(), out_.end(), c) == out_.end()) out_.push_back(c);
         return 0;
     }
 
-private:
+  private:
     const btCollisionObject* query_;
     int32_t mask_;
     bool triggers_;
@@ -125,7 +139,8 @@ private:
 
 float CastLength(float maxDistance) {
     if (!(maxDistance > 0)) return 0;
-    return std::isfinite(maxDistance) ? std::min(maxDistance, Physics::kMaxCastDistance) : Physics::kMaxCastDistance;
+    return std::isfinite(maxDistance) ? std::min(maxDistance, Physics::kMaxCastDistance)
+                                      : Physics::kMaxCastDistance;
 }
 
 // Turns +Y (a Bullet capsule's axis) onto `axis`.
@@ -160,8 +175,8 @@ std::vector<Collider*>& Scratch() {
     return scratch;
 }
 
-void Overlap(btCollisionShape& shape, const btTransform& pose, int32_t mask, QueryTriggerInteraction q,
-             std::vector<Collider*>& out) {
+void Overlap(btCollisionShape& shape, const btTransform& pose, int32_t mask,
+             QueryTriggerInteraction q, std::vector<Collider*>& out) {
     Simulation& sim = Simulation::Get();
     sim.Flush();
     out.clear();
@@ -171,7 +186,8 @@ void Overlap(btCollisionShape& shape, const btTransform& pose, int32_t mask, Que
     query.setUserIndex(0);
     OverlapCallback cb(&query, mask, SeesTriggers(q), out);
     sim.world().contactTest(&query, cb);
-    std::sort(out.begin(), out.end(), [](Collider* a, Collider* b) { return a->serial() < b->serial(); });
+    std::sort(out.begin(), out.end(),
+              [](Collider* a, Collider* b) { return a->serial() < b->serial(); });
 }
 
 int CopyOut(const std::vector<Collider*>& found, std::span<Collider*> results) {
@@ -180,8 +196,9 @@ int CopyOut(const std::vector<Collider*>& found, std::span<Collider*> results) {
     return static_cast<int>(n);
 }
 
-bool Sweep(btConvexShape& shape, const btTransform& from, const Vector3& direction, float maxDistance, int32_t mask,
-           QueryTriggerInteraction q, Collider*& collider, Vector3& point, Vector3& normal, float& distance) {
+bool Sweep(btConvexShape& shape, const btTransform& from, const Vector3& direction,
+           float maxDistance, int32_t mask, QueryTriggerInteraction q, Collider*& collider,
+           Vector3& point, Vector3& normal, float& distance) {
     Simulation& sim = Simulation::Get();
     sim.Flush();
     const float length = CastLength(maxDistance);
@@ -200,13 +217,25 @@ bool Sweep(btConvexShape& shape, const btTransform& from, const Vector3& directi
 
 }  // namespace
 
-Rigidbody* RaycastHit::rigidbody() const { return collider_ ? collider_->attachedRigidbody() : nullptr; }
-Transform* RaycastHit::transform() const { return collider_ ? &collider_->transform() : nullptr; }
+Rigidbody* RaycastHit::rigidbody() const {
+    return collider_ ? collider_->attachedRigidbody() : nullptr;
+}
+Transform* RaycastHit::transform() const {
+    return collider_ ? &collider_->transform() : nullptr;
+}
 
-Vector3 Physics::gravity() { return Simulation::Get().gravity(); }
-void Physics::gravity(const Vector3& g) { Simulation::Get().gravity(g); }
-bool Physics::queriesHitTriggers() { return Simulation::Get().queriesHitTriggers; }
-void Physics::queriesHitTriggers(bool on) { Simulation::Get().queriesHitTriggers = on; }
+Vector3 Physics::gravity() {
+    return Simulation::Get().gravity();
+}
+void Physics::gravity(const Vector3& g) {
+    Simulation::Get().gravity(g);
+}
+bool Physics::queriesHitTriggers() {
+    return Simulation::Get().queriesHitTriggers;
+}
+void Physics::queriesHitTriggers(bool on) {
+    Simulation::Get().queriesHitTriggers = on;
+}
 
 void Physics::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
     Simulation::Get().IgnoreLayerCollision(layerA, layerB, ignore);
@@ -216,18 +245,22 @@ bool Physics::GetIgnoreLayerCollision(int layerA, int layerB) {
     return !LayerInMask(layerB, Simulation::Get().LayerMask(layerA));
 }
 
-int32_t Physics::GetLayerCollisionMask(int layer) { return Simulation::Get().LayerMask(layer); }
+int32_t Physics::GetLayerCollisionMask(int layer) {
+    return Simulation::Get().LayerMask(layer);
+}
 
-void Physics::SyncTransforms() { Simulation::Get().SyncTransforms(); }
+void Physics::SyncTransforms() {
+    Simulation::Get().SyncTransforms();
+}
 
-bool Physics::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, int32_t layerMask,
-                      QueryTriggerInteraction q) {
+bool Physics::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
+                      int32_t layerMask, QueryTriggerInteraction q) {
     RaycastHit hit;
     return Raycast(origin, direction, hit, maxDistance, layerMask, q);
 }
 
-bool Physics::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
-                      int32_t layerMask, QueryTriggerInteraction q) {
+bool Physics::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
+                      float maxDistance, int32_t layerMask, QueryTriggerInteraction q) {
     Simulation& sim = Simulation::Get();
     sim.Flush();
     const float length = CastLength(maxDistance);
@@ -248,8 +281,9 @@ bool Physics::Raycast(const Vector3& origin, const Vector3& direction, RaycastHi
     return true;
 }
 
-std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
-                                            int32_t layerMask, QueryTriggerInteraction q) {
+std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3& direction,
+                                            float maxDistance, int32_t layerMask,
+                                            QueryTriggerInteraction q) {
     std::vector<RaycastHit> out;
     Simulation& sim = Simulation::Get();
     sim.Flush();
@@ -277,38 +311,42 @@ std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3
     return out;
 }
 
-bool Physics::SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit,
-                         float maxDistance, int32_t layerMask, QueryTriggerInteraction q) {
+bool Physics::SphereCast(const Vector3& origin, float radius, const Vector3& direction,
+                         RaycastHit& hit, float maxDistance, int32_t layerMask,
+                         QueryTriggerInteraction q) {
     btSphereShape shape(std::max(radius, 1e-4f));
     const btTransform from(btQuaternion::getIdentity(), ToBt(origin));
-    return Sweep(shape, from, direction, maxDistance, layerMask, q, hit.collider_, hit.point_, hit.normal_,
-                 hit.distance_);
-}
-
-bool Physics::CapsuleCast(const Vector3& point1, const Vector3& point2, float radius, const Vector3& direction,
-                          RaycastHit& hit, float maxDistance, int32_t layerMask, QueryTriggerInteraction q) {
-    CapsuleQuery capsule(point1, point2, radius);
-    return Sweep(capsule.shape, capsule.pose, direction, maxDistance, layerMask, q, hit.collider_, hit.point_,
+    return Sweep(shape, from, direction, maxDistance, layerMask, q, hit.collider_, hit.point_,
                  hit.normal_, hit.distance_);
 }
 
-std::vector<Collider*> Physics::OverlapSphere(const Vector3& center, float radius, int32_t layerMask,
-                                              QueryTriggerInteraction q) {
+bool Physics::CapsuleCast(const Vector3& point1, const Vector3& point2, float radius,
+                          const Vector3& direction, RaycastHit& hit, float maxDistance,
+                          int32_t layerMask, QueryTriggerInteraction q) {
+    CapsuleQuery capsule(point1, point2, radius);
+    return Sweep(capsule.shape, capsule.pose, direction, maxDistance, layerMask, q, hit.collider_,
+                 hit.point_, hit.normal_, hit.distance_);
+}
+
+std::vector<Collider*> Physics::OverlapSphere(const Vector3& center, float radius,
+                                              int32_t layerMask, QueryTriggerInteraction q) {
     std::vector<Collider*> out;
     btSphereShape shape(std::max(radius, 1e-4f));
     Overlap(shape, btTransform(btQuaternion::getIdentity(), ToBt(center)), layerMask, q, out);
     return out;
 }
 
-int Physics::OverlapSphereNonAlloc(const Vector3& center, float radius, std::span<Collider*> results,
-                                   int32_t layerMask, QueryTriggerInteraction q) {
+int Physics::OverlapSphereNonAlloc(const Vector3& center, float radius,
+                                   std::span<Collider*> results, int32_t layerMask,
+                                   QueryTriggerInteraction q) {
     btSphereShape shape(std::max(radius, 1e-4f));
     Overlap(shape, btTransform(btQuaternion::getIdentity(), ToBt(center)), layerMask, q, Scratch());
     return CopyOut(Scratch(), results);
 }
 
-std::vector<Collider*> Physics::OverlapCapsule(const Vector3& point0, const Vector3& point1, float radius,
-                                               int32_t layerMask, QueryTriggerInteraction q) {
+std::vector<Collider*> Physics::OverlapCapsule(const Vector3& point0, const Vector3& point1,
+                                               float radius, int32_t layerMask,
+                                               QueryTriggerInteraction q) {
     std::vector<Collider*> out;
     CapsuleQuery capsule(point0, point1, radius);
     Overlap(capsule.shape, capsule.pose, layerMask, q, out);
@@ -316,7 +354,8 @@ std::vector<Collider*> Physics::OverlapCapsule(const Vector3& point0, const Vect
 }
 
 int Physics::OverlapCapsuleNonAlloc(const Vector3& point0, const Vector3& point1, float radius,
-                                    std::span<Collider*> results, int32_t layerMask, QueryTriggerInteraction q) {
+                                    std::span<Collider*> results, int32_t layerMask,
+                                    QueryTriggerInteraction q) {
     CapsuleQuery capsule(point0, point1, radius);
     Overlap(capsule.shape, capsule.pose, layerMask, q, Scratch());
     return CopyOut(Scratch(), results);
@@ -333,14 +372,15 @@ std::vector<Collider*> Physics::OverlapBox(const Vector3& center, const Vector3&
     return out;
 }
 
-bool Physics::CheckSphere(const Vector3& center, float radius, int32_t layerMask, QueryTriggerInteraction q) {
+bool Physics::CheckSphere(const Vector3& center, float radius, int32_t layerMask,
+                          QueryTriggerInteraction q) {
     btSphereShape shape(std::max(radius, 1e-4f));
     Overlap(shape, btTransform(btQuaternion::getIdentity(), ToBt(center)), layerMask, q, Scratch());
     return !Scratch().empty();
 }
 
-bool Physics::CheckCapsule(const Vector3& point0, const Vector3& point1, float radius, int32_t layerMask,
-                           QueryTriggerInteraction q) {
+bool Physics::CheckCapsule(const Vector3& point0, const Vector3& point1, float radius,
+                           int32_t layerMask, QueryTriggerInteraction q) {
     CapsuleQuery capsule(point0, point1, radius);
     Overlap(capsule.shape, capsule.pose, layerMask, q, Scratch());
     return !Scratch().empty();

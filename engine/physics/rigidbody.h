@@ -45,7 +45,7 @@ enum class ForceMode : uint8_t {
 };
 
 class Rigidbody final : public Component {
-public:
+  public:
     Rigidbody();
     ~Rigidbody() override;
 
@@ -59,7 +59,9 @@ public:
     void useGravity(bool on);
     bool isKinematic() const { return isKinematic_; }
     void isKinematic(bool on);
-    RigidbodyConstraints constraints() const { return static_cast<RigidbodyConstraints>(constraints_); }
+    RigidbodyConstraints constraints() const {
+        return static_cast<RigidbodyConstraints>(constraints_);
+    }
     void constraints(RigidbodyConstraints c);
 
     // For a kinematic body, the velocity its transform moved at over the last step.
@@ -81,7 +83,7 @@ public:
     void OnEnable() final;
     void OnDisable() final;
 
-private:
+  private:
     friend class physics_internal::Simulation;
     void Changed();
 

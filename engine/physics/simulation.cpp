@@ -12,9 +12,9 @@
 // cost nothing. The near callback keeps trigger pairs out of Bullet's own narrow phase;
 // the contact pass tests each of them once, after the step, on the new poses.
 //
-// Static colliders and triggers are put to sleep so Bullet does not recompute their
-// bounds every step; Push() updates the bounds of those that moved. Controllers and
-// kinematic bodies stay awake, or Bullet would let sleeping bodies ignore them.
+// Standalone colliders (static ones, triggers, controllers) are put to sleep so Bullet does
+// not recompute their bounds every step; Push() updates the bounds of those that moved.
+// Kinematic bodies stay awake, or Bullet would let sleeping bodies they push ignore them.
 
 #include "engine/physics/simulation.h"
 
@@ -30,7 +30,7 @@
 namespace engine::physics_internal {
 
 class Simulation::Dispatcher final : public btCollisionDispatcher {
-public:
+  public:
     using btCollisionDispatcher::btCollisionDispatcher;
     // Some of Bullet's algorithms only make their contact manifold when this says yes;
     // trigger tests (often two sleeping objects) need one too.
@@ -41,7 +41,7 @@ public:
 };
 
 class Simulation::PairFilter final : public btOverlapFilterCallback {
-public:
+  public:
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
         if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
             !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
@@ -54,9 +54,11 @@ public:
 
 namespace {
 
-void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
-    const int bits = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject)->getUserIndex() |
-                     static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject)->getUserIndex();
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                  const btDispatcherInfo& info) {
+    const int bits =
+        static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject)->getUserIndex() |
+        static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject)->getUserIndex();
     if (bits & kTrigger) return;
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
@@ -77,7 +79,9 @@ int Depth(const Transform& t) {
 
 // Bullet's damping is the fraction of velocity lost per second; drag here is the rate
 // of a v' = -drag v slow-down, so 1 - e^-drag loses the same per second.
-btScalar DampingFor(float drag) { return drag <= 0 ? 0 : btScalar(1) - std::exp(-drag); }
+btScalar DampingFor(float drag) {
+    return drag <= 0 ? 0 : btScalar(1) - std::exp(-drag);
+}
 
 }  // namespace
 
@@ -93,7 +97,9 @@ Simulation::Simulation() {
     CreateWorld();
 }
 
-Simulation::~Simulation() { DestroyWorld(); }
+Simulation::~Simulation() {
+    DestroyWorld();
+}
 
 void Simulation::CreateWorld() {
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
@@ -103,8 +109,8 @@ void Simulation::CreateWorld() {
     filter_ = std::make_unique<PairFilter>();
     broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(filter_.get());
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
-                                                       config_.get());
+    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
+                                                       solver_.get(), config_.get());
     world_->setGravity(ToBt(gravity_));
     world_->setForceUpdateAllAabbs(false);
 }
@@ -126,6 +132,7 @@ void Simulation::Reset() {
         for (Event& e : *list) e.dead = true;
     triggerPairs_.clear();
     collisionPairs_.clear();
+    ++pairsEnded_;
     // A fresh world, so that broadphase ids (and with them Bullet's pair order) start
     // from the same place every time.
     DestroyWorld();
@@ -182,7 +189,8 @@ Collider* Simulation::ColliderOf(const btCollisionObject* object, int childIndex
 }
 
 GameObject* Simulation::ObjectOf(const btCollisionObject* object) {
-    if (object->getUserIndex() & kBody) return &static_cast<Rigidbody*>(object->getUserPointer())->gameObject();
+    if (object->getUserIndex() & kBody)
+        return &static_cast<Rigidbody*>(object->getUserPointer())->gameObject();
     return &static_cast<Collider*>(object->getUserPointer())->gameObject();
 }
 
@@ -251,7 +259,9 @@ void Simulation::ForgetCollider(Collider& c) {
     ForgetInFlight(c);
 }
 
-void Simulation::ColliderChanged(Collider& c) { MarkDirty(c); }
+void Simulation::ColliderChanged(Collider& c) {
+    MarkDirty(c);
+}
 
 void Simulation::AddBody(Rigidbody& b) {
     BodyState& st = *b.state_;
@@ -285,7 +295,9 @@ void Simulation::RemoveBody(Rigidbody& b) {
     dynamicListDirty_ = true;
 }
 
-void Simulation::BodyChanged(Rigidbody& b) { MarkDirty(b); }
+void Simulation::BodyChanged(Rigidbody& b) {
+    MarkDirty(b);
+}
 
 void Simulation::AddJoint(CharacterJoint& j) {
     JointState& st = *j.state_;
@@ -305,7 +317,9 @@ void Simulation::RemoveJoint(CharacterJoint& j) {
     EraseValue(dirtyJoints_, &j);
 }
 
-void Simulation::JointChanged(CharacterJoint& j) { MarkDirty(j); }
+void Simulation::JointChanged(CharacterJoint& j) {
+    MarkDirty(j);
+}
 
 void Simulation::DetachJoint(CharacterJoint& j) {
     DropJoint(j);
@@ -359,55 +373,59 @@ void Simulation::BuildShape(Collider& c, const ColliderShape& d, const Vector3& 
     st.meshArray.reset();
     const Vector3 s = glm::abs(scale);
     switch (d.type) {
-    case ColliderShape::Type::Box: {
-        const Vector3 half = glm::max(glm::abs(d.size) * s * 0.5f, Vector3(kMinExtent));
-        auto box = std::make_unique<btBoxShape>(ToBt(half));
-        // The margin lies inside the box's extents; a thin box needs a thinner one.
-        box->setMargin(std::min(btScalar(0.04), btScalar(0.5) * std::min({half.x, half.y, half.z})));
-        st.shape = std::move(box);
-        break;
-    }
-    case ColliderShape::Type::Sphere:
-        st.shape = std::make_unique<btSphereShape>(std::max(d.radius * std::max({s.x, s.y, s.z}), kMinExtent));
-        break;
-    case ColliderShape::Type::Capsule: {
-        const int axis = std::clamp(d.direction, 0, 2);
-        const float across = std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
-        const float r = std::max(d.radius * across, kMinExtent);
-        const float cylinder = std::max(d.height * s[axis] - 2 * r, 0.0f);
-        if (axis == 0)
-            st.shape = std::make_unique<btCapsuleShapeX>(r, cylinder);
-        else if (axis == 2)
-            st.shape = std::make_unique<btCapsuleShapeZ>(r, cylinder);
-        else
-            st.shape = std::make_unique<btCapsuleShape>(r, cylinder);
-        break;
-    }
-    case ColliderShape::Type::Mesh: {
-        st.meshVertices.clear();
-        st.meshIndices.clear();
-        const auto& verts = *d.vertices;
-        const auto& tris = *d.triangles;
-        bool valid = tris.size() % 3 == 0;
-        for (int32_t i : tris) valid = valid && i >= 0 && static_cast<size_t>(i) < verts.size();
-        if (!valid)
-            Log::Error("MeshCollider on \"" + c.gameObject().Path() +
-                       "\": triangles must be index triples into its vertices; it collides with nothing");
-        if (valid && !tris.empty()) {
-            for (const Vector3& v : verts) {
-                const Vector3 p = v * scale;
-                st.meshVertices.insert(st.meshVertices.end(), {p.x, p.y, p.z});
-            }
-            st.meshIndices.assign(tris.begin(), tris.end());
-            st.meshArray = std::make_unique<btTriangleIndexVertexArray>(
-                static_cast<int>(st.meshIndices.size() / 3), st.meshIndices.data(), 3 * static_cast<int>(sizeof(int)),
-                static_cast<int>(verts.size()), st.meshVertices.data(), 3 * static_cast<int>(sizeof(btScalar)));
-            st.shape = std::make_unique<btBvhTriangleMeshShape>(st.meshArray.get(), true, true);
-        } else {
-            st.shape = std::make_unique<btEmptyShape>();
+        case ColliderShape::Type::Box: {
+            const Vector3 half = glm::max(glm::abs(d.size) * s * 0.5f, Vector3(kMinExtent));
+            auto box = std::make_unique<btBoxShape>(ToBt(half));
+            // The margin lies inside the box's extents; a thin box needs a thinner one.
+            box->setMargin(
+                std::min(btScalar(0.04), btScalar(0.5) * std::min({half.x, half.y, half.z})));
+            st.shape = std::move(box);
+            break;
         }
-        break;
-    }
+        case ColliderShape::Type::Sphere:
+            st.shape = std::make_unique<btSphereShape>(
+                std::max(d.radius * std::max({s.x, s.y, s.z}), kMinExtent));
+            break;
+        case ColliderShape::Type::Capsule: {
+            const int axis = std::clamp(d.direction, 0, 2);
+            const float across = std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
+            const float r = std::max(d.radius * across, kMinExtent);
+            const float cylinder = std::max(d.height * s[axis] - 2 * r, 0.0f);
+            if (axis == 0)
+                st.shape = std::make_unique<btCapsuleShapeX>(r, cylinder);
+            else if (axis == 2)
+                st.shape = std::make_unique<btCapsuleShapeZ>(r, cylinder);
+            else
+                st.shape = std::make_unique<btCapsuleShape>(r, cylinder);
+            break;
+        }
+        case ColliderShape::Type::Mesh: {
+            st.meshVertices.clear();
+            st.meshIndices.clear();
+            const auto& verts = *d.vertices;
+            const auto& tris = *d.triangles;
+            bool valid = tris.size() % 3 == 0;
+            for (int32_t i : tris) valid = valid && i >= 0 && static_cast<size_t>(i) < verts.size();
+            if (!valid)
+                Log::Error("MeshCollider on \"" + c.gameObject().Path() +
+                           "\": triangles must be index triples into its vertices; it collides "
+                           "with nothing");
+            if (valid && !tris.empty()) {
+                for (const Vector3& v : verts) {
+                    const Vector3 p = v * scale;
+                    st.meshVertices.insert(st.meshVertices.end(), {p.x, p.y, p.z});
+                }
+                st.meshIndices.assign(tris.begin(), tris.end());
+                st.meshArray = std::make_unique<btTriangleIndexVertexArray>(
+                    static_cast<int>(st.meshIndices.size() / 3), st.meshIndices.data(),
+                    3 * static_cast<int>(sizeof(int)), static_cast<int>(verts.size()),
+                    st.meshVertices.data(), 3 * static_cast<int>(sizeof(btScalar)));
+                st.shape = std::make_unique<btBvhTriangleMeshShape>(st.meshArray.get(), true, true);
+            } else {
+                st.shape = std::make_unique<btEmptyShape>();
+            }
+            break;
+        }
     }
     st.offset = d.type == ColliderShape::Type::Mesh ? Vector3(0) : d.center * scale;
     st.hasShape = true;
@@ -439,16 +457,20 @@ void Simulation::RebuildCollider(Collider& c) {
 
     auto obj = std::make_unique<btCollisionObject>();
     obj->setCollisionShape(st.shape.get());
-    int flags = st.controller ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+    int flags = st.controller ? btCollisionObject::CF_KINEMATIC_OBJECT
+                              : btCollisionObject::CF_STATIC_OBJECT;
     if (trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     obj->setCollisionFlags(flags);
     obj->setUserIndex((trigger ? kTrigger : 0) | (st.controller ? kController : 0));
     obj->setUserPointer(static_cast<void*>(&c));
-    obj->forceActivationState(st.controller ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    // Asleep, so Bullet leaves their bounds to Push(). A controller may sleep too: its own
+    // sweeps stop it at bodies, and a body that runs into it is awake itself.
+    obj->forceActivationState(ISLAND_SLEEPING);
     st.object = std::move(obj);
     st.role = Role::Standalone;
     PlaceStandalone(c);  // before adding, so the broadphase starts with the right bounds
-    world_->addCollisionObject(st.object.get(), LayerBit(st.builtLayer), matrix_[st.builtLayer & 31]);
+    world_->addCollisionObject(st.object.get(), LayerBit(st.builtLayer),
+                               matrix_[st.builtLayer & 31]);
     dynamicListDirty_ = true;
 }
 
@@ -473,8 +495,10 @@ void Simulation::BuildBody(Rigidbody& b) {
     st.parts.clear();
     for (const auto& comp : object.components())
         if (auto* c = dynamic_cast<Collider*>(comp.get()))
-            if (c->state_->live && c->state_->role == Role::BodyPart && c->state_->body == &b) st.parts.push_back(c);
-    std::sort(st.parts.begin(), st.parts.end(), [](Collider* x, Collider* y) { return x->serial() < y->serial(); });
+            if (c->state_->live && c->state_->role == Role::BodyPart && c->state_->body == &b)
+                st.parts.push_back(c);
+    std::sort(st.parts.begin(), st.parts.end(),
+              [](Collider* x, Collider* y) { return x->serial() < y->serial(); });
 
     btCollisionShape* shape = &emptyShape_;
     st.frameOffset.setZero();
@@ -504,7 +528,8 @@ void Simulation::BuildBody(Rigidbody& b) {
     btVector3 inertia(0, 0, 0);
     if (st.dynamic) {
         if (shape == &emptyShape_)
-            inertia.setValue(0.1f * mass, 0.1f * mass, 0.1f * mass);  // a half-metre ball's, roughly
+            inertia.setValue(0.1f * mass, 0.1f * mass,
+                             0.1f * mass);  // a half-metre ball's, roughly
         else
             shape->calculateLocalInertia(mass, inertia);
     }
@@ -582,7 +607,8 @@ void Simulation::BuildJoint(CharacterJoint& j) {
     Rigidbody* b = j.connectedBody_.Get();
     if (!b) return;
     if (!a) {
-        Log::Error("CharacterJoint on \"" + j.gameObject().Path() + "\" needs a Rigidbody on its object");
+        Log::Error("CharacterJoint on \"" + j.gameObject().Path() +
+                   "\" needs a Rigidbody on its object");
         return;
     }
     if (a == b || !a->state_->rb || !b->state_->live || !b->state_->rb) return;
@@ -610,24 +636,26 @@ void Simulation::BuildJoint(CharacterJoint& j) {
     btTransform frameB = tb.inverse() * world;
     if (j.autoConfigure_) {
         const btVector3 inObject = frameB.getOrigin() + b->state_->frameOffset;
-        j.connectedAnchor_ = ToGlm(inObject) / glm::max(glm::abs(scaleB), Vector3(kMinExtent)) * glm::sign(scaleB);
+        j.connectedAnchor_ =
+            ToGlm(inObject) / glm::max(glm::abs(scaleB), Vector3(kMinExtent)) * glm::sign(scaleB);
     } else {
         frameB.setOrigin(ToBt(j.connectedAnchor_ * scaleB) - b->state_->frameOffset);
     }
 
-    auto joint = std::make_unique<btGeneric6DofSpring2Constraint>(*a->state_->rb, *b->state_->rb, frameA, frameB, RO_XYZ);
+    auto joint = std::make_unique<btGeneric6DofSpring2Constraint>(*a->state_->rb, *b->state_->rb,
+                                                                  frameA, frameB, RO_XYZ);
     joint->setLinearLowerLimit(btVector3(0, 0, 0));
     joint->setLinearUpperLimit(btVector3(0, 0, 0));
-    auto limit = [](float degrees, float cap) {
-        return btRadians(std::clamp(degrees, 0.0f, cap));
-    };
+    auto limit = [](float degrees, float cap) { return btRadians(std::clamp(degrees, 0.0f, cap)); };
     // Lower above upper leaves an axis free; the middle Euler axis must stay short of 90
     // degrees or the decomposition breaks down.
     const bool freeTwist = j.lowTwist_ <= -180 && j.highTwist_ >= 180;
     const bool freeSwing2 = j.swing2_ >= 180;
-    joint->setAngularLowerLimit(btVector3(freeTwist ? 1 : -limit(-j.lowTwist_, 180), -limit(j.swing1_, 85),
+    joint->setAngularLowerLimit(btVector3(freeTwist ? 1 : -limit(-j.lowTwist_, 180),
+                                          -limit(j.swing1_, 85),
                                           freeSwing2 ? 1 : -limit(j.swing2_, 180)));
-    joint->setAngularUpperLimit(btVector3(freeTwist ? -1 : limit(j.highTwist_, 180), limit(j.swing1_, 85),
+    joint->setAngularUpperLimit(btVector3(freeTwist ? -1 : limit(j.highTwist_, 180),
+                                          limit(j.swing1_, 85),
                                           freeSwing2 ? -1 : limit(j.swing2_, 180)));
     world_->addConstraint(joint.get(), !j.enableCollision_);
     a->state_->rb->activate(true);
@@ -661,7 +689,8 @@ void Simulation::RefreshDynamicList() {
     followers_.clear();
     for (Collider* c : colliders_) {
         const ColliderState& st = *c->state_;
-        if (st.role == Role::Standalone && st.body && st.body->state_->rb && st.body->state_->dynamic)
+        if (st.role == Role::Standalone && st.body && st.body->state_->rb &&
+            st.body->state_->dynamic)
             followers_.push_back(c);
     }
 }
@@ -684,12 +713,14 @@ void Simulation::Poll() {
         const BodyState& st = *b->state_;
         if (st.dirty) continue;
         if (b->isKinematic_ != st.builtKinematic || std::max(b->mass_, 1e-4f) != st.builtMass ||
-            b->drag_ != st.builtDrag || b->angularDrag_ != st.builtAngularDrag || b->useGravity_ != st.builtGravity ||
-            b->constraints_ != st.builtConstraints || b->gameObject().layer() != st.builtLayer)
+            b->drag_ != st.builtDrag || b->angularDrag_ != st.builtAngularDrag ||
+            b->useGravity_ != st.builtGravity || b->constraints_ != st.builtConstraints ||
+            b->gameObject().layer() != st.builtLayer)
             MarkDirty(*b);
     }
     for (CharacterJoint* j : joints_)
-        if (!(j->connectedBody_.id() == j->state_->builtFor) || (j->state_->constraint && !j->connectedBody_.Get()))
+        if (!(j->connectedBody_.id() == j->state_->builtFor) ||
+            (j->state_->constraint && !j->connectedBody_.Get()))
             MarkDirty(*j);
 }
 
@@ -735,7 +766,11 @@ void Simulation::Pull() {
 }
 
 void Simulation::Step(float dt) {
-    stepSeconds_ = dt;
+    if (stepping_) {
+        Log::Error("Physics step asked for from inside a physics step's callbacks; ignored");
+        return;
+    }
+    stepping_ = true;
     SyncTransforms();
     for (CharacterJoint* j : joints_) {
         const JointState& js = *j->state_;
@@ -752,6 +787,7 @@ void Simulation::Step(float dt) {
     FindTriggerPairs();
     FindCollisionPairs();
     Dispatch(events_);
+    stepping_ = false;
 }
 
 }  // namespace engine::physics_internal

@@ -21,10 +21,18 @@ class CharacterController;
 
 namespace engine::physics_internal {
 
-inline btVector3 ToBt(const Vector3& v) { return {v.x, v.y, v.z}; }
-inline Vector3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline btQuaternion ToBt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
-inline Quaternion ToGlm(const btQuaternion& q) { return Quaternion(q.w(), q.x(), q.y(), q.z()); }
+inline btVector3 ToBt(const Vector3& v) {
+    return {v.x, v.y, v.z};
+}
+inline Vector3 ToGlm(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion ToBt(const Quaternion& q) {
+    return {q.x, q.y, q.z, q.w};
+}
+inline Quaternion ToGlm(const btQuaternion& q) {
+    return Quaternion(q.w(), q.x(), q.y(), q.z());
+}
 
 // Bits in the user index of every Bullet object we add, so the pair filter, the near
 // callback and the queries can tell objects apart without chasing pointers.
@@ -156,7 +164,7 @@ struct Event {
 
 // The one Bullet world of the process and everything the components put into it.
 class Simulation {
-public:
+  public:
     static Simulation& Get();
 
     // -- components --
@@ -200,7 +208,7 @@ public:
     size_t triggerPairCount() const { return triggerPairs_.size(); }
     size_t collisionPairCount() const { return collisionPairs_.size(); }
 
-private:
+  private:
     class Dispatcher;
     class PairFilter;
 
@@ -234,7 +242,7 @@ private:
     void Dispatch(std::vector<Event>& events);
     // Sends one event to the components of `self`'s object; false once the event died.
     bool Deliver(Event& e, bool toA);
-    bool PairCurrent(const Event& e) const;
+    bool PairCurrent(const Event& e, uint64_t endedAtStart) const;
     void MarkAnnounced(const Event& e);
     void EndPairsOf(Collider& c, bool report);
     void ForgetInFlight(const Collider& c);
@@ -257,8 +265,8 @@ private:
     std::vector<Collider*> dirtyColliders_;
     std::vector<Rigidbody*> dirtyBodies_;
     std::vector<CharacterJoint*> dirtyJoints_;
-    std::vector<Rigidbody*> dynamic_;     // parents before children
-    std::vector<Collider*> followers_;    // standalone colliders riding on a dynamic body
+    std::vector<Rigidbody*> dynamic_;   // parents before children
+    std::vector<Collider*> followers_;  // standalone colliders riding on a dynamic body
     bool dynamicListDirty_ = true;
     uint64_t nextBodySerial_ = 1;
 
@@ -268,7 +276,8 @@ private:
     std::vector<CollisionCandidate> candidates_;
     std::vector<Event> events_;
     std::vector<std::vector<Event>*> inFlight_;  // lists being dispatched, innermost last
-    float stepSeconds_ = 0.02f;
+    uint64_t pairsEnded_ = 0;  // counts pairs ended outside a step, so most checks are free
+    bool stepping_ = false;
 };
 
 }  // namespace engine::physics_internal

@@ -28,8 +28,9 @@ constexpr float kEnterSeparation = 0.01f;
 
 // Collects which parts of the two objects penetrate; the index is a compound child.
 class OverlapResult final : public btManifoldResult {
-public:
-    OverlapResult(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b) : btManifoldResult(a, b) {}
+  public:
+    OverlapResult(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b)
+        : btManifoldResult(a, b) {}
 
     void addContactPoint(const btVector3&, const btVector3&, btScalar depth) override {
         if (depth >= 0) return;
@@ -41,6 +42,58 @@ public:
     std::array<std::array<int, 2>, 8> hits{};
     int count = 0;
 };
+
+// Spheres and capsules are a segment (a point, for a sphere) swollen by a radius; two of
+// them overlap when their segments come closer than the radii. Exact, and far cheaper
+// than the general test, which also works out a penetration depth nobody needs here.
+bool RoundSegment(const btCollisionObject& o, btVector3& p, btVector3& q, btScalar& radius) {
+    const btCollisionShape* shape = o.getCollisionShape();
+    const btTransform& t = o.getWorldTransform();
+    if (shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+        p = q = t.getOrigin();
+        radius = static_cast<const btSphereShape*>(shape)->getRadius();
+        return true;
+    }
+    if (shape->getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
+        const auto* c = static_cast<const btCapsuleShape*>(shape);
+        btVector3 axis(0, 0, 0);
+        axis[c->getUpAxis()] = c->getHalfHeight();
+        p = t * axis;
+        q = t * -axis;
+        radius = c->getRadius();
+        return true;
+    }
+    return false;
+}
+
+btScalar SegmentDistance2(const btVector3& p1, const btVector3& q1, const btVector3& p2,
+                          const btVector3& q2) {
+    const btVector3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
+    const btScalar a = d1.length2(), e = d2.length2(), f = d2.dot(r);
+    btScalar s = 0, t = 0;
+    if (a <= SIMD_EPSILON && e <= SIMD_EPSILON) return r.length2();
+    if (a <= SIMD_EPSILON) {
+        t = btClamped(f / e, btScalar(0), btScalar(1));
+    } else {
+        const btScalar c = d1.dot(r);
+        if (e <= SIMD_EPSILON) {
+            s = btClamped(-c / a, btScalar(0), btScalar(1));
+        } else {
+            const btScalar b = d1.dot(d2), denom = a * e - b * b;
+            s = denom > SIMD_EPSILON ? btClamped((b * f - c * e) / denom, btScalar(0), btScalar(1))
+                                     : 0;
+            t = (b * s + f) / e;
+            if (t < 0) {
+                t = 0;
+                s = btClamped(-c / a, btScalar(0), btScalar(1));
+            } else if (t > 1) {
+                t = 1;
+                s = btClamped((b - c) / a, btScalar(0), btScalar(1));
+            }
+        }
+    }
+    return (p1 + d1 * s - (p2 + d2 * t)).length2();
+}
 
 template <class P>
 bool KeyLess(const P& x, uint64_t lo, uint64_t hi) {
@@ -80,9 +133,23 @@ Vector3 VelocityOf(Collider& c) {
 }  // namespace
 
 void Simulation::TestTriggerPair(btCollisionObject* o0, btCollisionObject* o1) {
-    btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1, -1);
-    btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1, -1);
-    btCollisionAlgorithm* algorithm = dispatcher_->findAlgorithm(&w0, &w1, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
+    btVector3 p0, q0, p1, q1;
+    btScalar r0, r1;
+    if (RoundSegment(*o0, p0, q0, r0) && RoundSegment(*o1, p1, q1, r1)) {
+        if (SegmentDistance2(p0, q0, p1, q1) >= (r0 + r1) * (r0 + r1)) return;
+        Collider* c0 = ColliderOf(o0, -1);
+        Collider* c1 = ColliderOf(o1, -1);
+        if (!c0 || !c1 || &c0->gameObject() == &c1->gameObject()) return;
+        if (c0->serial() > c1->serial()) std::swap(c0, c1);
+        triggerFound_.push_back({c0->serial(), c1->serial(), c0, c1, false});
+        return;
+    }
+    btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1,
+                                -1);
+    btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1,
+                                -1);
+    btCollisionAlgorithm* algorithm =
+        dispatcher_->findAlgorithm(&w0, &w1, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
     if (!algorithm) return;
     OverlapResult result(&w0, &w1);
     algorithm->processCollision(&w0, &w1, world_->getDispatchInfo(), &result);
@@ -113,19 +180,23 @@ void Simulation::FindTriggerPairs() {
     size_t i = 0, j = 0;
     const size_t n = triggerPairs_.size(), m = triggerFound_.size();
     while (i < n || j < m) {
-        if (j == m || (i < n && KeyLess(triggerPairs_[i], triggerFound_[j].lo, triggerFound_[j].hi))) {
+        if (j == m ||
+            (i < n && KeyLess(triggerPairs_[i], triggerFound_[j].lo, triggerFound_[j].hi))) {
             const TriggerPair& old = triggerPairs_[i++];
-            if (old.announced) events_.push_back(MakeEvent(Event::TriggerExit, old.lo, old.hi, old.a, old.b));
+            if (old.announced)
+                events_.push_back(MakeEvent(Event::TriggerExit, old.lo, old.hi, old.a, old.b));
         } else if (i == n || KeyLess(triggerFound_[j], triggerPairs_[i].lo, triggerPairs_[i].hi)) {
             const TriggerPair& now = triggerFound_[j++];
-            if (!triggerNext_.empty() && triggerNext_.back().lo == now.lo && triggerNext_.back().hi == now.hi)
+            if (!triggerNext_.empty() && triggerNext_.back().lo == now.lo &&
+                triggerNext_.back().hi == now.hi)
                 continue;
             triggerNext_.push_back(now);
             events_.push_back(MakeEvent(Event::TriggerEnter, now.lo, now.hi, now.a, now.b));
         } else {
             const TriggerPair& old = triggerPairs_[i++];
             ++j;
-            if (!triggerNext_.empty() && triggerNext_.back().lo == old.lo && triggerNext_.back().hi == old.hi)
+            if (!triggerNext_.empty() && triggerNext_.back().lo == old.lo &&
+                triggerNext_.back().hi == old.hi)
                 continue;
             triggerNext_.push_back(old);
             events_.push_back(MakeEvent(Event::TriggerStay, old.lo, old.hi, old.a, old.b));
@@ -172,7 +243,9 @@ void Simulation::FindCollisionPairs() {
         }
     }
     std::stable_sort(candidates_.begin(), candidates_.end(),
-                     [](const CollisionCandidate& x, const CollisionCandidate& y) { return KeyLess(x, y.lo, y.hi); });
+                     [](const CollisionCandidate& x, const CollisionCandidate& y) {
+                         return KeyLess(x, y.lo, y.hi);
+                     });
     // One candidate per pair of colliders, with its deepest points.
     size_t out = 0;
     for (size_t i = 0; i < candidates_.size(); ++i) {
@@ -184,32 +257,38 @@ void Simulation::FindCollisionPairs() {
             if (d.count < Collision::kMaxContacts) {
                 d.contacts[d.count++] = c.data.contacts[0];
             } else {
-                auto shallowest = std::max_element(d.contacts.begin(), d.contacts.end(),
-                                                   [](auto& x, auto& y) { return x.separation < y.separation; });
-                if (c.data.contacts[0].separation < shallowest->separation) *shallowest = c.data.contacts[0];
+                auto shallowest =
+                    std::max_element(d.contacts.begin(), d.contacts.end(),
+                                     [](auto& x, auto& y) { return x.separation < y.separation; });
+                if (c.data.contacts[0].separation < shallowest->separation)
+                    *shallowest = c.data.contacts[0];
             }
         } else {
             candidates_[out++] = c;
         }
     }
     candidates_.resize(out);
-    for (CollisionCandidate& c : candidates_) c.data.relativeVelocity = VelocityOf(*c.b) - VelocityOf(*c.a);
+    for (CollisionCandidate& c : candidates_)
+        c.data.relativeVelocity = VelocityOf(*c.b) - VelocityOf(*c.a);
 
     collisionNext_.clear();
     size_t i = 0, j = 0;
     const size_t n = collisionPairs_.size(), m = candidates_.size();
     while (i < n || j < m) {
-        if (j == m || (i < n && KeyLess(collisionPairs_[i], candidates_[j].lo, candidates_[j].hi))) {
+        if (j == m ||
+            (i < n && KeyLess(collisionPairs_[i], candidates_[j].lo, candidates_[j].hi))) {
             const CollisionPair& old = collisionPairs_[i++];
             if (old.announced) {
                 Event e = MakeEvent(Event::CollisionExit, old.lo, old.hi, old.a, old.b);
                 e.data.relativeVelocity = old.relativeVelocity;
                 events_.push_back(e);
             }
-        } else if (i == n || KeyLess(candidates_[j], collisionPairs_[i].lo, collisionPairs_[i].hi)) {
+        } else if (i == n ||
+                   KeyLess(candidates_[j], collisionPairs_[i].lo, collisionPairs_[i].hi)) {
             const CollisionCandidate& now = candidates_[j++];
             if (now.minSeparation > kEnterSeparation) continue;
-            collisionNext_.push_back({now.lo, now.hi, now.a, now.b, false, now.data.relativeVelocity});
+            collisionNext_.push_back(
+                {now.lo, now.hi, now.a, now.b, false, now.data.relativeVelocity});
             Event e = MakeEvent(Event::CollisionEnter, now.lo, now.hi, now.a, now.b);
             e.data = now.data;
             events_.push_back(e);
@@ -224,9 +303,12 @@ void Simulation::FindCollisionPairs() {
 
 // ---------------------------------------------------------------- sending
 
-bool Simulation::PairCurrent(const Event& e) const {
+bool Simulation::PairCurrent(const Event& e, uint64_t endedAtStart) const {
+    // Nothing ended since the list was made: every pair in it is as current as it was.
+    if (pairsEnded_ == endedAtStart) return true;
     auto& self = const_cast<Simulation&>(*this);
-    if (e.kind == Event::CollisionEnter) return FindPair(self.collisionPairs_, e.lo, e.hi) != nullptr;
+    if (e.kind == Event::CollisionEnter)
+        return FindPair(self.collisionPairs_, e.lo, e.hi) != nullptr;
     return FindPair(self.triggerPairs_, e.lo, e.hi) != nullptr;
 }
 
@@ -266,21 +348,21 @@ bool Simulation::Deliver(Event& e, bool toA) {
         Component& c = *components[i];
         if (!c.isActiveAndEnabled()) continue;
         switch (e.kind) {
-        case Event::TriggerEnter:
-            World::Guard(c, "OnTriggerEnter", [&] { c.OnTriggerEnter(other); });
-            break;
-        case Event::TriggerStay:
-            World::Guard(c, "OnTriggerStay", [&] { c.OnTriggerStay(other); });
-            break;
-        case Event::TriggerExit:
-            World::Guard(c, "OnTriggerExit", [&] { c.OnTriggerExit(other); });
-            break;
-        case Event::CollisionEnter:
-            World::Guard(c, "OnCollisionEnter", [&] { c.OnCollisionEnter(record); });
-            break;
-        case Event::CollisionExit:
-            World::Guard(c, "OnCollisionExit", [&] { c.OnCollisionExit(record); });
-            break;
+            case Event::TriggerEnter:
+                World::Guard(c, "OnTriggerEnter", [&] { c.OnTriggerEnter(other); });
+                break;
+            case Event::TriggerStay:
+                World::Guard(c, "OnTriggerStay", [&] { c.OnTriggerStay(other); });
+                break;
+            case Event::TriggerExit:
+                World::Guard(c, "OnTriggerExit", [&] { c.OnTriggerExit(other); });
+                break;
+            case Event::CollisionEnter:
+                World::Guard(c, "OnCollisionEnter", [&] { c.OnCollisionEnter(record); });
+                break;
+            case Event::CollisionExit:
+                World::Guard(c, "OnCollisionExit", [&] { c.OnCollisionExit(record); });
+                break;
         }
         // A hook that destroyed either collider took this object's components with it.
         if (e.dead) return false;
@@ -290,17 +372,19 @@ bool Simulation::Deliver(Event& e, bool toA) {
 
 void Simulation::Dispatch(std::vector<Event>& events) {
     inFlight_.push_back(&events);
+    const uint64_t ended = pairsEnded_;
     for (size_t i = 0; i < events.size(); ++i) {
         Event& e = events[i];
         if (e.dead) continue;
         const bool ongoing = e.kind == Event::TriggerEnter || e.kind == Event::TriggerStay ||
                              e.kind == Event::CollisionEnter;
-        if (ongoing && !PairCurrent(e)) continue;
+        if (ongoing && !PairCurrent(e, ended)) continue;
         MarkAnnounced(e);
         // The trigger's own object hears first.
-        const bool aFirst = !(e.kind <= Event::TriggerExit && !e.a->isTrigger() && e.b->isTrigger());
+        const bool aFirst =
+            !(e.kind <= Event::TriggerExit && !e.a->isTrigger() && e.b->isTrigger());
         if (!Deliver(e, aFirst)) continue;
-        if (ongoing && !PairCurrent(e)) continue;
+        if (ongoing && !PairCurrent(e, ended)) continue;
         Deliver(e, !aFirst);
     }
     inFlight_.pop_back();
@@ -312,11 +396,13 @@ void Simulation::EndPairsOf(Collider& c, bool report) {
     for (size_t i = 0; i < triggerPairs_.size(); ++i) {
         const TriggerPair& p = triggerPairs_[i];
         if (p.a == &c || p.b == &c) {
-            if (report && p.announced) exits.push_back(MakeEvent(Event::TriggerExit, p.lo, p.hi, p.a, p.b));
+            if (report && p.announced)
+                exits.push_back(MakeEvent(Event::TriggerExit, p.lo, p.hi, p.a, p.b));
         } else {
             triggerPairs_[keep++] = p;
         }
     }
+    if (keep != triggerPairs_.size()) ++pairsEnded_;
     triggerPairs_.resize(keep);
     keep = 0;
     for (size_t i = 0; i < collisionPairs_.size(); ++i) {
@@ -331,6 +417,7 @@ void Simulation::EndPairsOf(Collider& c, bool report) {
             collisionPairs_[keep++] = p;
         }
     }
+    if (keep != collisionPairs_.size()) ++pairsEnded_;
     collisionPairs_.resize(keep);
     if (!exits.empty()) Dispatch(exits);
 }

@@ -22,7 +22,9 @@ struct Walker : Component {
 };
 
 // Lets a controller settle onto the floor so that it counts as grounded.
-void Settle(CharacterController& c) { c.Move({0, -1, 0}); }
+void Settle(CharacterController& c) {
+    c.Move({0, -1, 0});
+}
 
 TEST_F(Controllers, StandsGroundedOnAFloor) {
     Floor();
@@ -90,7 +92,8 @@ TEST_F(Controllers, HitsArriveInsideTheMoveOncePerCollider) {
     EXPECT_EQ(spy.Count("Hit wall"), 1);
     EXPECT_EQ(spy.Count("Hit floor"), 1);
     EXPECT_EQ(spy.hits.size(), 2u);
-    const ControllerColliderHit& wall = spy.hits[0].collider()->name() == "wall" ? spy.hits[0] : spy.hits[1];
+    const ControllerColliderHit& wall =
+        spy.hits[0].collider()->name() == "wall" ? spy.hits[0] : spy.hits[1];
     EXPECT_NEAR(glm::length(wall.moveDirection()), 1, 1e-4f);
     EXPECT_GT(wall.moveLength(), 0);
     EXPECT_LT(wall.moveLength(), 0.5f);
@@ -123,9 +126,11 @@ TEST_P(ControllerSteps, ClimbsStepsUpToItsStepOffset) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, ControllerSteps,
-                         ::testing::Values(StepCase{0.1f, true}, StepCase{0.25f, true}, StepCase{0.4f, false},
-                                           StepCase{0.8f, false}),
-                         [](const auto& info) { return "Height" + std::to_string(int(info.param.height * 100)); });
+                         ::testing::Values(StepCase{0.1f, true}, StepCase{0.25f, true},
+                                           StepCase{0.4f, false}, StepCase{0.8f, false}),
+                         [](const auto& info) {
+                             return "Height" + std::to_string(int(info.param.height * 100));
+                         });
 
 struct SlopeCase {
     float degrees;
@@ -140,7 +145,8 @@ TEST_P(ControllerSlopes, WalksUpSlopesUpToItsSlopeLimit) {
     GameObject& ramp = Object("ramp", {0, 0, 0});
     const float a = glm::radians(GetParam().degrees);
     const float length = 6;
-    ramp.transform().position({1 + std::cos(a) * length / 2 + std::sin(a) * 0.5f, std::sin(a) * length / 2 - std::cos(a) * 0.5f, 0});
+    ramp.transform().position({1 + std::cos(a) * length / 2 + std::sin(a) * 0.5f,
+                               std::sin(a) * length / 2 - std::cos(a) * 0.5f, 0});
     ramp.transform().eulerAngles({0, 0, GetParam().degrees});
     ramp.AddComponent<BoxCollider>().size({length, 1, 4});
     CharacterController& guy = Controller("guy", {0, 0, 0});
@@ -154,9 +160,11 @@ TEST_P(ControllerSlopes, WalksUpSlopesUpToItsSlopeLimit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Angles, ControllerSlopes,
-                         ::testing::Values(SlopeCase{20, true}, SlopeCase{35, true}, SlopeCase{60, false},
-                                           SlopeCase{75, false}),
-                         [](const auto& info) { return "Degrees" + std::to_string(int(info.param.degrees)); });
+                         ::testing::Values(SlopeCase{20, true}, SlopeCase{35, true},
+                                           SlopeCase{60, false}, SlopeCase{75, false}),
+                         [](const auto& info) {
+                             return "Degrees" + std::to_string(int(info.param.degrees));
+                         });
 
 TEST_F(Controllers, ADisabledControllerIsNoCollider) {
     Floor();

@@ -9,7 +9,7 @@ namespace engine::testing {
 namespace {
 
 class Determinism : public PhysicsTest {
-protected:
+  protected:
     struct Run {
         std::vector<std::string> log;
         std::vector<float> poses;
@@ -18,13 +18,16 @@ protected:
     struct Logger : Component {
         std::vector<std::string>* log = nullptr;
         void Add(const char* kind, const Component& other) {
-            log->push_back(std::to_string(currentStep) + " " + name() + " " + kind + " " + other.name());
+            log->push_back(std::to_string(currentStep) + " " + name() + " " + kind + " " +
+                           other.name());
         }
         void OnTriggerEnter(Collider& o) override { Add("enter", o); }
         void OnTriggerExit(Collider& o) override { Add("exit", o); }
         void OnCollisionEnter(const Collision& c) override { Add("hit", *c.collider()); }
         void OnCollisionExit(const Collision& c) override { Add("parted", *c.collider()); }
-        void OnControllerColliderHit(const ControllerColliderHit& h) override { Add("bump", *h.collider()); }
+        void OnControllerColliderHit(const ControllerColliderHit& h) override {
+            Add("bump", *h.collider());
+        }
     };
 
     Run Once() {
@@ -37,7 +40,8 @@ protected:
         logged(Box("hole", {0, 0.5f, 0}, {3, 1, 3}, true));
         std::vector<Transform*> tracked;
         for (int i = 0; i < 12; ++i) {
-            SphereCollider& s = Sphere("ball" + std::to_string(i), {0.3f * (i % 4), 2 + 0.7f * i, 0.2f * (i % 3)}, 0.25f);
+            SphereCollider& s = Sphere("ball" + std::to_string(i),
+                                       {0.3f * (i % 4), 2 + 0.7f * i, 0.2f * (i % 3)}, 0.25f);
             s.gameObject().AddComponent<Rigidbody>();
             logged(s);
             tracked.push_back(&s.transform());

@@ -7,7 +7,7 @@ namespace engine::testing {
 namespace {
 
 class Joints : public PhysicsTest {
-protected:
+  protected:
     // A kinematic hand and a limp foot hanging half a metre below it, linked.
     void SetUp() override {
         PhysicsTest::SetUp();
@@ -82,7 +82,8 @@ TEST_F(Joints, SwitchingTheCarrierKinematicAndBackKeepsTheLink) {
     hand->GetComponent<Rigidbody>()->isKinematic(true);
     Carry(20);
     EXPECT_TRUE(joint->isConnected());
-    EXPECT_NEAR(glm::length(foot->transform().position() - hand->transform().position()), 0.5f, 0.05f);
+    EXPECT_NEAR(glm::length(foot->transform().position() - hand->transform().position()), 0.5f,
+                0.05f);
 }
 
 }  // namespace

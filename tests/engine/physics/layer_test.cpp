@@ -1,7 +1,6 @@
 // Layers: the mask helper, the collision matrix and query masks.
 
 #include "engine/physics/layers.h"
-
 #include "physics_fixture.h"
 
 namespace engine::testing {
@@ -15,11 +14,12 @@ struct MaskCase {
 
 TEST(LayerMask, TestsTheLayersBitModulo32) {
     const MaskCase cases[] = {
-        {0, 1, true},          {1, 1, false},    {31, INT32_MIN, true}, {31, INT32_MAX, false},
-        {32, 1, true},         {63, INT32_MIN, true}, {-1, INT32_MIN, true}, {5, kAllLayers, true},
-        {5, 0, false},         {8, 1 << 8, true},
+        {0, 1, true},  {1, 1, false},         {31, INT32_MIN, true}, {31, INT32_MAX, false},
+        {32, 1, true}, {63, INT32_MIN, true}, {-1, INT32_MIN, true}, {5, kAllLayers, true},
+        {5, 0, false}, {8, 1 << 8, true},
     };
-    for (const MaskCase& c : cases) EXPECT_EQ(LayerInMask(c.layer, c.mask), c.in) << "layer " << c.layer;
+    for (const MaskCase& c : cases)
+        EXPECT_EQ(LayerInMask(c.layer, c.mask), c.in) << "layer " << c.layer;
     EXPECT_EQ(LayerBit(31), INT32_MIN);
 }
 

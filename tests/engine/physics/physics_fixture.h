@@ -33,7 +33,9 @@ struct Spy : Component {
     std::vector<ControllerColliderHit> hits;
     std::vector<Collision> collisions;
 
-    void Note(const char* kind, const Component& other) { seen.push_back({currentStep, std::string(kind) + " " + other.name()}); }
+    void Note(const char* kind, const Component& other) {
+        seen.push_back({currentStep, std::string(kind) + " " + other.name()});
+    }
     void OnTriggerEnter(Collider& other) override { Note("Enter", other); }
     void OnTriggerStay(Collider& other) override { Note("Stay", other); }
     void OnTriggerExit(Collider& other) override { Note("Exit", other); }
@@ -64,7 +66,7 @@ struct Spy : Component {
 };
 
 class PhysicsTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr float kStep = 0.02f;
 
     void SetUp() override {
@@ -85,18 +87,21 @@ protected:
         }
     }
 
-    GameObject& Object(const std::string& name, const Vector3& position, Transform* parent = nullptr) {
+    GameObject& Object(const std::string& name, const Vector3& position,
+                       Transform* parent = nullptr) {
         GameObject& o = world.CreateObject(name, parent);
         o.transform().position(position);
         return o;
     }
-    BoxCollider& Box(const std::string& name, const Vector3& position, const Vector3& size, bool trigger = false) {
+    BoxCollider& Box(const std::string& name, const Vector3& position, const Vector3& size,
+                     bool trigger = false) {
         BoxCollider& b = Object(name, position).AddComponent<BoxCollider>();
         b.size(size);
         b.isTrigger(trigger);
         return b;
     }
-    SphereCollider& Sphere(const std::string& name, const Vector3& position, float radius, bool trigger = false) {
+    SphereCollider& Sphere(const std::string& name, const Vector3& position, float radius,
+                           bool trigger = false) {
         SphereCollider& s = Object(name, position).AddComponent<SphereCollider>();
         s.radius(radius);
         s.isTrigger(trigger);

@@ -51,7 +51,8 @@ TEST_F(Queries, RaycastAllListsEveryColliderNearestFirst) {
     Box("a", {3, 0, 0}, {1, 1, 1});
     Box("b", {6, 0, 0}, {1, 1, 1});
     std::vector<std::string> names;
-    for (const RaycastHit& h : Physics::RaycastAll({0, 0, 0}, {1, 0, 0})) names.push_back(h.collider()->name());
+    for (const RaycastHit& h : Physics::RaycastAll({0, 0, 0}, {1, 0, 0}))
+        names.push_back(h.collider()->name());
     EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c"}));
 }
 
@@ -62,7 +63,8 @@ TEST_F(Queries, OverlapsComeInCreationOrderAndHonourTheMask) {
     a.gameObject().layer(3);
     EXPECT_EQ(Physics::OverlapSphere({0, 0, 0}, 0.75f), (std::vector<Collider*>{&b, &a}));
     EXPECT_EQ(Physics::OverlapSphere({0, 0, 0}, 0.75f, LayerBit(3)), std::vector<Collider*>{&a});
-    EXPECT_EQ(Physics::OverlapCapsule({-3, 0, 0}, {3, 0, 0}, 0.1f), (std::vector<Collider*>{&b, &a}));
+    EXPECT_EQ(Physics::OverlapCapsule({-3, 0, 0}, {3, 0, 0}, 0.1f),
+              (std::vector<Collider*>{&b, &a}));
     EXPECT_EQ(Physics::OverlapBox({1, 0, 0}, {0.6f, 0.1f, 0.1f}), std::vector<Collider*>{&b});
     EXPECT_TRUE(Physics::CheckCapsule({0, -2, 0}, {0, 2, 0}, 0.6f));
     EXPECT_FALSE(Physics::CheckCapsule({0, -2, 1}, {0, 2, 1}, 0.6f));

@@ -38,7 +38,8 @@ TEST_F(Bodies, LiftingABodyOffTheFloorEndsTheCollision) {
     Steps(10);
     box.transform().position({0, 5, 0});  // a teleport
     Steps(2);
-    EXPECT_EQ(spy.Kinds(), (std::vector<std::string>{"CollisionEnter floor", "CollisionExit floor"}));
+    EXPECT_EQ(spy.Kinds(),
+              (std::vector<std::string>{"CollisionEnter floor", "CollisionExit floor"}));
     EXPECT_EQ(spy.collisions.back().contactCount(), 0);
     EXPECT_GT(box.transform().position().y, 4.9f);
 }

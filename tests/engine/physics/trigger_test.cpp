@@ -18,13 +18,13 @@ TEST_F(Trigger, ASphereMovedThroughABoxEntersStaysAndLeaves) {
         ball.transform().position({-2.5f + 0.5f * i, 0, 0});
         Steps(1);
     }
-    const std::vector<std::string> expected{"Enter ball", "Stay ball", "Stay ball", "Stay ball", "Stay ball",
-                                            "Exit ball"};
+    const std::vector<std::string> expected{"Enter ball", "Stay ball", "Stay ball",
+                                            "Stay ball",  "Stay ball", "Exit ball"};
     EXPECT_EQ(boxSpy.Kinds(), expected);
     EXPECT_EQ(boxSpy.seen.front().step, 4);
     EXPECT_EQ(boxSpy.seen.back().step, 9);
-    EXPECT_EQ(ballSpy.Kinds(), (std::vector<std::string>{"Enter box", "Stay box", "Stay box", "Stay box",
-                                                         "Stay box", "Exit box"}));
+    EXPECT_EQ(ballSpy.Kinds(), (std::vector<std::string>{"Enter box", "Stay box", "Stay box",
+                                                         "Stay box", "Stay box", "Exit box"}));
 }
 
 TEST_F(Trigger, OneThatStopsInsideStaysOnEveryStep) {
@@ -34,7 +34,8 @@ TEST_F(Trigger, OneThatStopsInsideStaysOnEveryStep) {
     EXPECT_EQ(spy.Count("Enter ball"), 1);
     EXPECT_EQ(spy.Count("Stay ball"), 9);
     EXPECT_EQ(spy.Count("Exit ball"), 0);
-    for (size_t i = 1; i < spy.seen.size(); ++i) EXPECT_EQ(spy.seen[i].step, static_cast<int>(i) + 1);
+    for (size_t i = 1; i < spy.seen.size(); ++i)
+        EXPECT_EQ(spy.seen[i].step, static_cast<int>(i) + 1);
 }
 
 // Every way a collider can stop overlapping ends with one exit to the trigger, and
@@ -46,12 +47,18 @@ struct Leaving {
 };
 
 const Leaving kLeavings[] = {
-    {"MovedOut", [](SphereCollider& b) { b.transform().position({10, 0, 0}); }, false},
+    {"MovedOut",
+     [](SphereCollider& b) {
+         b.transform().position({10, 0, 0});
+     },
+     false},
     {"ColliderSwitchedOff", [](SphereCollider& b) { b.enabled(false); }, true},
     {"ObjectDeactivated", [](SphereCollider& b) { b.gameObject().SetActive(false); }, true},
-    {"ParentDeactivated", [](SphereCollider& b) { b.transform().parent()->gameObject().SetActive(false); }, true},
+    {"ParentDeactivated",
+     [](SphereCollider& b) { b.transform().parent()->gameObject().SetActive(false); }, true},
     {"Destroyed", [](SphereCollider& b) { Destroy(b.gameObject()); }, false},
-    {"DestroyedAtOnce", [](SphereCollider& b) { World::Get().DestroyImmediate(b.gameObject()); }, true},
+    {"DestroyedAtOnce", [](SphereCollider& b) { World::Get().DestroyImmediate(b.gameObject()); },
+     true},
 };
 
 class TriggerLeaving : public PhysicsTest, public ::testing::WithParamInterface<Leaving> {};
@@ -85,7 +92,8 @@ TEST_F(Trigger, ADeferredDestroyExitsAtTheEndOfThatFrame) {
     Steps(2);
     ball.gameObject().AddComponent<Destroyer>();
     Steps(2);  // Destroyer starts in the first of these frames and destroys at its end
-    EXPECT_EQ(spy.Kinds(), (std::vector<std::string>{"Enter ball", "Stay ball", "Stay ball", "Exit ball"}));
+    EXPECT_EQ(spy.Kinds(),
+              (std::vector<std::string>{"Enter ball", "Stay ball", "Stay ball", "Exit ball"}));
     EXPECT_EQ(spy.seen.back().step, 3);
 }
 
@@ -174,7 +182,9 @@ TEST_F(Trigger, ContactsOfOneStepGoOutInCreationOrderTriggersObjectFirst) {
     std::vector<std::string> log;
     struct Logger : Component {
         std::vector<std::string>* log = nullptr;
-        void OnTriggerEnter(Collider& other) override { log->push_back(name() + "<" + other.name()); }
+        void OnTriggerEnter(Collider& other) override {
+            log->push_back(name() + "<" + other.name());
+        }
     };
     auto logged = [&](Collider& c) { c.gameObject().AddComponent<Logger>().log = &log; };
     // Created: ball1, hole, ball2, so the pairs sort as (ball1, hole), (hole, ball2).
@@ -182,7 +192,8 @@ TEST_F(Trigger, ContactsOfOneStepGoOutInCreationOrderTriggersObjectFirst) {
     logged(Box("hole", {0, 0, 0}, {2, 2, 2}, true));
     logged(Sphere("ball2", {0.5f, 0, 0}, 0.3f));
     Steps(1);
-    EXPECT_EQ(log, (std::vector<std::string>{"hole<ball1", "ball1<hole", "hole<ball2", "ball2<hole"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"hole<ball1", "ball1<hole", "hole<ball2", "ball2<hole"}));
 }
 
 TEST_F(Trigger, DisabledComponentsAndInactiveObjectsHearNothing) {
@@ -206,7 +217,8 @@ TEST_F(Trigger, AHookThatDestroysTheOtherObjectEndsThatPairOnly) {
     Sphere("crumb", {0, 0, 0}, 0.3f);
     Sphere("ball", {0.2f, 0, 0}, 0.3f);
     Steps(2);
-    EXPECT_EQ(spy.Kinds(), (std::vector<std::string>{"Enter crumb", "Exit crumb", "Enter ball", "Stay ball"}));
+    EXPECT_EQ(spy.Kinds(),
+              (std::vector<std::string>{"Enter crumb", "Exit crumb", "Enter ball", "Stay ball"}));
 }
 
 TEST_F(Trigger, ACapsuleTriggerFollowsARotatedObject) {
