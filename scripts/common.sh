@@ -10,6 +10,7 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config ccache
   nlohmann-json3-dev libglm-dev libfmt-dev libcli11-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev librecast-dev libbullet-dev
+  libstb-dev
 )
 
 kh_install_packages() {

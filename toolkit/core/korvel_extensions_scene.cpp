@@ -6,6 +6,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -18,7 +21,9 @@
 #include "engine/physics/contacts.h"
 #include "engine/physics/layers.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/render/camera.h"
 #include "engine/scene/world.h"
+#include "toolkit/core/common_korvel.h"
 #include "toolkit/core/korvel_string_extensions.h"
 
 namespace Korvel::KorvelExtensions {
@@ -146,6 +151,34 @@ engine::Vector2 ToV2YZ(const engine::Vector3& position) {
 
 float Progress(int length, int index) {
     return static_cast<float>(index) / static_cast<float>(length);
+}
+
+engine::Vector3 GetWorldPositionOfCanvasElement(const engine::Transform& element) {
+    const engine::Camera* camera = CommonKorvel::Camera();
+    if (!camera) return {0, 0, 0};
+    const engine::Vector3 position = element.position();
+    const engine::Ray ray = camera->ScreenPointToRay({position.x, position.y});
+    const engine::Vector3 normal = element.forward();
+    const float facing = glm::dot(normal, ray.direction);
+    if (std::fabs(facing) < 1e-6f) return {0, 0, 0};
+    const float distance = glm::dot(normal, position - ray.origin) / facing;
+    if (distance < 0) return {0, 0, 0};
+    return ray.origin + ray.direction * distance;
+}
+
+engine::Sprite GetSprite(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw std::filesystem::filesystem_error("cannot read the image", file,
+                                                std::make_error_code(std::errc::no_such_file_or_directory));
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto texture = std::make_shared<engine::Texture2D>(1, 1);
+    if (!texture->LoadImage(bytes)) throw std::runtime_error(file + " is not a PNG or JPEG image");
+    engine::Sprite sprite;
+    sprite.name = std::filesystem::path(file).stem().string();
+    sprite.rect = {0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())};
+    sprite.texture = std::move(texture);
+    return sprite;
 }
 
 engine::Transform& MoveRotate(engine::Transform& tran, const engine::Vector3& newPosition,

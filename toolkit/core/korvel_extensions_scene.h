@@ -4,9 +4,7 @@
 // The collection helpers and the state table builders add to the same namespace in their
 // own headers.
 //
-// Not here: the animator trigger setter (it comes with the animator), the sprite loader
-// and the canvas-element world position (the engine has no image type and no screen
-// projection yet).
+// Not here: the animator trigger setter (it comes with the animator).
 
 #include <cstdint>
 #include <exception>
@@ -21,6 +19,7 @@
 #include "engine/core/math.h"
 #include "engine/core/system_timer.h"
 #include "engine/scene/game_object.h"
+#include "engine/ui/sprite.h"
 
 namespace engine {
 class Collider;
@@ -118,6 +117,20 @@ engine::Vector2 ToV2(const engine::Vector3& pos);
 engine::Vector2 ToV2YZ(const engine::Vector3& position);
 // index / length in floating point; a length of 0 gives infinity or NaN, never an error.
 float Progress(int length, int index);
+
+// The world point where the main camera's ray through the element's screen point (its
+// position's x and y) meets the plane of the element (through its position, facing along
+// its forward axis); the zero vector when the ray misses that plane or there is no main
+// camera.
+engine::Vector3 GetWorldPositionOfCanvasElement(const engine::Transform& element);
+
+// -- images --
+
+// Reads the whole file and decodes it as a PNG or JPEG image into a texture of its size; the
+// sprite covers the whole texture, pivot at the centre, 100 pixels per unit, and is named
+// after the file without its extension. A file that cannot be read throws the file
+// system's error; one that is no such image throws std::runtime_error naming it.
+engine::Sprite GetSprite(const std::string& file);
 
 // One frame of the sideways-steering turn, in game time: while `newPosition` lies more
 // than `marginValue` to the +x (or -x) side of `localPosition`, the object yaws that way

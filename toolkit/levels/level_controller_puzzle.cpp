@@ -6,7 +6,7 @@
 #include "engine/core/prefs.h"
 #include "engine/scene/fields.h"
 #include "toolkit/core/korvel_extensions_collections.h"
-#include "toolkit/levels/display.h"
+#include "engine/render/screen.h"
 #include "toolkit/levels/level_build.h"
 
 // Where the list leaves its positions open, it keeps them inside the list rather than
@@ -51,8 +51,8 @@ void LevelControllerPuzzle::Fields(engine::FieldVisitor& v) {
 
 void LevelControllerPuzzle::Awake() {
     if (deleteAll) engine::Prefs::DeleteAll();
-    if (fullFps) Display::targetFrameRate(Display::kPlatformDefaultFrameRate);
-    engine::Log::Info(Display::currentResolution().ToString());
+    if (fullFps) engine::Screen::targetFrameRate(engine::Screen::kPlatformDefaultFrameRate);
+    engine::Log::Info(engine::Screen::currentResolution().ToString());
     instance = this;
 
     // With deleteAll the authored levelIndex stands, so a designer can start every run on

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "level_fixture.h"
-#include "toolkit/levels/display.h"
+#include "engine/render/screen.h"
 
 namespace Korvel::levels_test {
 namespace {
@@ -96,19 +96,19 @@ TEST_F(LevelTest, OutOfListPositionsAreReportedByPositionAndLength) {
 }
 
 TEST_F(LevelTest, CreationLogsTheResolutionAndCanAskForThePlatformFrameRate) {
-    const Resolution before = Display::currentResolution();
-    const int32_t rate = Display::targetFrameRate();
-    Display::currentResolution({1920, 1080, 120});
+    const engine::Resolution before = engine::Screen::currentResolution();
+    const int32_t rate = engine::Screen::targetFrameRate();
+    engine::Screen::currentResolution({1920, 1080, 120});
 
     MakeController([](LevelControllerPuzzle& l) { l.levelList = Lettered(2); });
     EXPECT_TRUE(log.Contains("1920 x 1080 @ 120Hz"));
-    EXPECT_EQ(Display::targetFrameRate(), rate) << "fullFps is off";
+    EXPECT_EQ(engine::Screen::targetFrameRate(), rate) << "fullFps is off";
 
     MakeController([](LevelControllerPuzzle& l) { l.fullFps = true; });
-    EXPECT_EQ(Display::targetFrameRate(), Display::kPlatformDefaultFrameRate);
+    EXPECT_EQ(engine::Screen::targetFrameRate(), engine::Screen::kPlatformDefaultFrameRate);
 
-    Display::currentResolution(before);
-    Display::targetFrameRate(rate);
+    engine::Screen::currentResolution(before);
+    engine::Screen::targetFrameRate(rate);
 }
 
 TEST_F(LevelTest, TheDefaultsAreTheAuthoredOnes) {

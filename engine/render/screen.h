@@ -1,12 +1,11 @@
 #pragma once
-// The screen and frame-rate settings the level list reads and writes at start-up. There
-// is no window yet, so these are plain values: the headless default resolution until a
-// window reports its own, and a target frame rate that the frame loop may honour later.
+// The screen: its resolution and the frame rate to aim for. Headless runs keep the
+// default resolution; a window reports its own size here.
 
 #include <cstdint>
 #include <string>
 
-namespace Korvel {
+namespace engine {
 
 struct Resolution {
     int32_t width = 1280;      ///< pixels [Limit: >= 0]
@@ -18,11 +17,13 @@ struct Resolution {
     friend bool operator==(const Resolution&, const Resolution&) = default;
 };
 
-class Display {
+class Screen {
   public:
     static constexpr int32_t kPlatformDefaultFrameRate = -1;
 
     static Resolution currentResolution() { return current_; }
+    static int32_t width() { return current_.width; }
+    static int32_t height() { return current_.height; }
     // The window, once there is one, reports its size here.
     static void currentResolution(const Resolution& r) { current_ = r; }
 
@@ -36,4 +37,4 @@ class Display {
     static inline int32_t targetFrameRate_ = 60;
 };
 
-}  // namespace Korvel
+}  // namespace engine

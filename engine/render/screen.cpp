@@ -1,10 +1,10 @@
-#include "toolkit/levels/display.h"
+#include "engine/render/screen.h"
 
-namespace Korvel {
+namespace engine {
 
 std::string Resolution::ToString() const {
     return std::to_string(width) + " x " + std::to_string(height) + " @ " +
            std::to_string(refreshRate) + "Hz";
 }
 
-}  // namespace Korvel
+}  // namespace engine
