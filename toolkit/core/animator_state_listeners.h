@@ -1,0 +1,176 @@
+#pragma once
+// State behaviours that turn entering and leaving animation states into events:
+//
+//   SingleStateMachineBehaviour    reports the one state named by clipName
+//   StateMachineBehaviorListener   reports every state whose name is in States
+//   StateEvent<Args...>            their events, whose subscriber lists are swapped
+//                                  atomically, so subscribing is safe from any thread
+//
+// Which state carries which behaviour is written in the animator controller file:
+//   {"type": "SingleStateMachineBehaviour", "clipName": "Frank_Platformer@Getup02"}
+// Game code finds them on an animator and subscribes:
+//   for (auto* b : animator.GetBehaviours<Korvel::SingleStateMachineBehaviour>())
+//       b->OnStateExitEvent.Add(this, &PlayerStateRushAt::BehaviourExit);
+// The events carry (the state's short-name hash, a state name) and are raised on the main
+// thread, during the animator's update.
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "engine/anim/animator.h"
+#include "engine/anim/state_machine_behaviour.h"
+#include "toolkit/core/event_manager.h"
+
+namespace Korvel {
+
+// A multicast event: handlers run in the order added, one added twice runs twice, Remove
+// takes away the latest registration of that owner and method. A raise calls the list
+// as it stood when the raise began. A handler bound to a component is skipped once that
+// component is destroyed.
+template <class... Args>
+class StateEvent {
+  public:
+    StateEvent() : handlers_(std::make_shared<const List>()) {}
+    StateEvent(const StateEvent&) = delete;
+    StateEvent& operator=(const StateEvent&) = delete;
+
+    template <class Owner, class Method>
+    requires std::is_member_function_pointer_v<Method> &&
+        std::is_invocable_v<Method, Owner*, Args...>
+    void Add(Owner* owner, Method method) {
+        Push({HandleOf(owner), event_detail::ListenerKey::Of(owner, method),
+              [owner, method](Args... args) { (owner->*method)(args...); }});
+    }
+    void Add(void (*function)(Args...)) {
+        Push({{}, event_detail::ListenerKey::Of(nullptr, function), function});
+    }
+    // A callable bound to `owner` (or to none: nullptr). It cannot be removed.
+    template <class F>
+    requires(!std::is_member_function_pointer_v<std::decay_t<F>>) &&
+        std::is_invocable_v<F&, Args...> void Add(engine::Component* owner, F&& callable) {
+        event_detail::ListenerKey key;
+        key.owner = owner;
+        Push({HandleOf(owner), key, std::function<void(Args...)>(std::forward<F>(callable))});
+    }
+
+    template <class Owner, class Method>
+    requires std::is_member_function_pointer_v<Method>
+    void Remove(Owner* owner, Method method) {
+        RemoveKey(event_detail::ListenerKey::Of(owner, method));
+    }
+    void Remove(void (*function)(Args...)) {
+        RemoveKey(event_detail::ListenerKey::Of(nullptr, function));
+    }
+
+    void Invoke(Args... args) const {
+        const std::shared_ptr<const List> list = handlers_.load();
+        for (const Handler& h : *list)
+            if (event_detail::OwnerAlive(h.owner)) h.call(args...);
+    }
+
+    size_t handlerCount() const { return handlers_.load()->size(); }
+
+  private:
+    struct Handler {
+        engine::HandleId owner;
+        event_detail::ListenerKey key;
+        std::function<void(Args...)> call;
+    };
+    using List = std::vector<Handler>;
+
+    template <class Owner>
+    static engine::HandleId HandleOf(Owner* owner) {
+        if constexpr (std::is_base_of_v<engine::Handled, Owner>)
+            return owner ? static_cast<const engine::Handled*>(owner)->handleId()
+                         : engine::HandleId{};
+        else
+            return {};
+    }
+
+    // Read the list, build the new one, swap it in only if nobody swapped meanwhile;
+    // else start again from what is there now.
+    template <class Edit>
+    void Change(Edit edit) {
+        std::shared_ptr<const List> seen = handlers_.load();
+        for (;;) {
+            auto next = std::make_shared<List>(*seen);
+            edit(*next);
+            std::shared_ptr<const List> built = std::move(next);
+            if (handlers_.compare_exchange_weak(seen, built)) return;
+        }
+    }
+    void Push(Handler h) {
+        Change([&](List& list) { list.push_back(h); });
+    }
+    void RemoveKey(const event_detail::ListenerKey& key) {
+        Change([&](List& list) {
+            for (size_t i = list.size(); i-- > 0;)
+                if (list[i].key.method && list[i].key.Matches(key)) {
+                    list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+                    return;
+                }
+        });
+    }
+
+    std::atomic<std::shared_ptr<const List>> handlers_;
+};
+
+class SingleStateMachineBehaviour : public engine::StateMachineBehaviour {
+  public:
+    std::string clipName = "Idle";  // the state to report
+    // (the state's hash, clipName)
+    StateEvent<int, const std::string&> OnStateEnterEvent;
+    StateEvent<int, const std::string&> OnStateExitEvent;
+
+    void Fields(engine::FieldVisitor& v) override;
+
+    void OnStateEnter(engine::Animator& animator, const engine::AnimatorStateInfo& stateInfo,
+                      int layerIndex) override;
+    void OnStateExit(engine::Animator& animator, const engine::AnimatorStateInfo& stateInfo,
+                     int layerIndex) override;
+
+    // The state is the one reported: clipName's hash, as the last enter or exit hook
+    // computed it, is the state's.
+    bool Valid(const engine::Animator& animator, const engine::AnimatorStateInfo& stateInfo,
+               int layerIndex) const;
+
+  private:
+    int _animatorIndex = 0;
+};
+
+class StateMachineBehaviorListener : public engine::StateMachineBehaviour {
+  public:
+    // Enters "Idle", "Bash", "Punching", "Dead" and "Dying backwards" into States.
+    StateMachineBehaviorListener();
+
+    std::string clipName = "Idle";  // kept for the controller files; the hooks ignore it
+    // (the state's hash, its name in States)
+    StateEvent<int, const std::string&> OnStateEnterEvent;
+    StateEvent<int, const std::string&> OnStateExitEvent;
+
+    // The known state names by hash, shared by every listener. Main thread only.
+    static inline std::map<int, std::string> States;
+    // Enters the name under its hash, replacing what was there.
+    static void AddState(std::string_view stateName);
+
+    void Fields(engine::FieldVisitor& v) override;
+
+    void OnStateEnter(engine::Animator& animator, const engine::AnimatorStateInfo& stateInfo,
+                      int layerIndex) override;
+    void OnStateExit(engine::Animator& animator, const engine::AnimatorStateInfo& stateInfo,
+                     int layerIndex) override;
+
+    bool Valid(const engine::Animator& animator, const engine::AnimatorStateInfo& stateInfo,
+               int layerIndex) const;
+    // Logs this behaviour's own name.
+    void GetAnimationName() const;
+};
+
+}  // namespace Korvel
