@@ -22,14 +22,14 @@ namespace engine {
 
 using nlohmann::json;
 
-struct AnimatorController::BehaviourSpecs {
-    struct Spec {
+struct AnimatorController::BehaviourListings {
+    struct Listing {
         std::string type;
         json fields;
         std::string field;  // "layers[0].states[1].behaviours[0]", for messages
     };
     // [layer][state] -> the state's listings in file order.
-    std::vector<std::vector<std::vector<Spec>>> byState;
+    std::vector<std::vector<std::vector<Listing>>> byState;
 };
 
 namespace {
@@ -163,7 +163,7 @@ std::string_view ModesOf(Type type) {
 
 }  // namespace
 
-AnimatorController::AnimatorController() : behaviours_(std::make_unique<BehaviourSpecs>()) {}
+AnimatorController::AnimatorController() : behaviours_(std::make_unique<BehaviourListings>()) {}
 AnimatorController::~AnimatorController() = default;
 
 std::unique_ptr<AnimatorController> AnimatorController::FromJson(const json& content,
@@ -227,7 +227,7 @@ void AnimatorController::ReadContent(const json& content, const std::string& fil
 
     std::vector<AnimatorControllerLayer> layers;
     std::vector<AnimationClip> clips;
-    auto specs = std::make_unique<BehaviourSpecs>();
+    auto listings = std::make_unique<BehaviourListings>();
     const json& layerList = root.List("layers");
     if (layerList.empty()) root.Fail("layers", "at least one layer");
 
@@ -264,7 +264,7 @@ void AnimatorController::ReadContent(const json& content, const std::string& fil
 
         const json& stateList = l.List("states");
         if (stateList.empty()) l.Fail("states", "at least one state");
-        specs->byState.emplace_back();
+        listings->byState.emplace_back();
         for (size_t si = 0; si < stateList.size(); ++si) {
             const Node s = l.Element("states", si);
             AnimatorState state;
@@ -320,7 +320,7 @@ void AnimatorController::ReadContent(const json& content, const std::string& fil
             }
             if (!knownClip) clips.push_back({state.clip, state.length});
 
-            auto& stateSpecs = specs->byState.back().emplace_back();
+            auto& stateListings = listings->byState.back().emplace_back();
             const json& behaviourList = s.List("behaviours");
             for (size_t bi = 0; bi < behaviourList.size(); ++bi) {
                 const Node b = s.Element("behaviours", bi);
@@ -331,7 +331,7 @@ void AnimatorController::ReadContent(const json& content, const std::string& fil
                            fmt::format("a registered state behaviour type, not \"{}\"", type));
                 ReadJsonFields(b.value(), [&](FieldVisitor& v) { probe->Fields(v); }, file,
                                b.field(), {"type"});
-                stateSpecs.push_back({type, b.value(), b.field()});
+                stateListings.push_back({type, b.value(), b.field()});
             }
             state.behaviourCount = static_cast<int>(behaviourList.size());
             layer.states.push_back(std::move(state));
@@ -407,7 +407,7 @@ void AnimatorController::ReadContent(const json& content, const std::string& fil
     parameters_ = std::move(parameters);
     layers_ = std::move(layers);
     clips_ = std::move(clips);
-    behaviours_ = std::move(specs);
+    behaviours_ = std::move(listings);
     complaints_.clear();
 }
 
@@ -442,14 +442,14 @@ const std::string* AnimatorController::NameOfHash(int hash) const {
 
 void AnimatorController::CreateBehaviours(
     int layer, int state, std::vector<std::unique_ptr<StateMachineBehaviour>>& out) const {
-    for (const BehaviourSpecs::Spec& spec : behaviours_->byState.at(layer).at(state)) {
-        std::unique_ptr<StateMachineBehaviour> b = BehaviourRegistry::Create(spec.type);
+    for (const BehaviourListings::Listing& listing : behaviours_->byState.at(layer).at(state)) {
+        std::unique_ptr<StateMachineBehaviour> b = BehaviourRegistry::Create(listing.type);
         // Checked at load; a type re-registered since under the same name still has to fit.
         if (!b)
             throw ContentError(
-                file_, "", spec.field + ".type",
-                fmt::format("a registered state behaviour type, not \"{}\"", spec.type));
-        ReadJsonFields(spec.fields, [&](FieldVisitor& v) { b->Fields(v); }, file_, spec.field,
+                file_, "", listing.field + ".type",
+                fmt::format("a registered state behaviour type, not \"{}\"", listing.type));
+        ReadJsonFields(listing.fields, [&](FieldVisitor& v) { b->Fields(v); }, file_, listing.field,
                        {"type"});
         out.push_back(std::move(b));
     }

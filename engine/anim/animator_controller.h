@@ -170,11 +170,11 @@ class AnimatorController : public Asset {
     bool FirstComplaint(std::string_view key) const;
 
   private:
-    struct BehaviourSpecs;
+    struct BehaviourListings;
     std::vector<AnimatorControllerParameter> parameters_;
     std::vector<AnimatorControllerLayer> layers_;
     std::vector<AnimationClip> clips_;
-    std::unique_ptr<BehaviourSpecs> behaviours_;
+    std::unique_ptr<BehaviourListings> behaviours_;
     mutable std::set<std::string, std::less<>> complaints_;
     std::string file_;
 };
