@@ -1,0 +1,171 @@
+#include "engine/rig/puppet.h"
+
+#include <algorithm>
+
+#include "engine/physics/character_joint.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/rig/rig_system.h"
+#include "engine/scene/fields.h"
+#include "engine/scene/game_object.h"
+
+namespace engine {
+
+void PuppetMuscle::Fields(FieldVisitor& v) {
+    v("bone", bone);
+    v("target", target);
+    v("joint", joint);
+}
+
+void Puppet::SetMuscles(std::vector<PuppetMuscle> muscles) {
+    muscles_ = std::move(muscles);
+    Bind();
+    Apply(state_);
+}
+
+Transform* Puppet::rootBone() const {
+    return muscles_.empty() ? nullptr : muscles_.front().bone.Get();
+}
+
+const PuppetMuscle* Puppet::FindMuscle(const Transform& t) const {
+    for (const PuppetMuscle& m : muscles_)
+        if (m.bone.Get() == &t || m.target.Get() == &t) return &m;
+    return nullptr;
+}
+
+bool Puppet::isBlending() const {
+    return state_ == PuppetState::Alive && blending_;
+}
+
+void Puppet::Bind() {
+    runtime_.assign(muscles_.size(), Runtime{});
+    for (size_t i = 0; i < muscles_.size(); ++i) {
+        Transform* bone = muscles_[i].bone.Get();
+        if (!bone) continue;
+        runtime_[i].body = Ref<Rigidbody>(bone->gameObject().GetComponent<Rigidbody>());
+        for (size_t j = 0; j < i; ++j)
+            if (muscles_[j].bone.Get() == bone->parent()) runtime_[i].parent = static_cast<int>(j);
+    }
+    bound_ = true;
+}
+
+void Puppet::state(PuppetState s) {
+    if (s == state_) return;
+    const PuppetState previous = state_;
+    state_ = s;
+    Apply(previous);
+}
+
+// `previous` equal to the state means "set up from scratch": no velocity to carry over and
+// no blend to run.
+void Puppet::Apply(PuppetState previous) {
+    if (!bound_) Bind();
+    const bool limp = state_ == PuppetState::Dead;
+    const bool switching = previous != state_;
+    for (size_t i = 0; i < muscles_.size(); ++i) {
+        Runtime& rt = runtime_[i];
+        if (Rigidbody* body = rt.body.Get()) {
+            if (limp) {
+                // The kinematic body's velocity is how fast the pose moved it over the last
+                // step; read before the switch, it is what the limp body flies on with.
+                const Vector3 v = body->velocity();
+                const Vector3 w = body->angularVelocity();
+                body->isKinematic(false);
+                body->useGravity(true);
+                if (switching) {
+                    body->velocity(v);
+                    body->angularVelocity(w);
+                }
+            } else {
+                body->isKinematic(true);
+            }
+        }
+        if (CharacterJoint* joint = muscles_[i].joint.Get()) joint->enabled(limp);
+        if (!limp && switching) {
+            if (Transform* bone = muscles_[i].bone.Get()) {
+                rt.fromPosition = bone->localPosition();
+                rt.fromRotation = bone->localRotation();
+            }
+        }
+    }
+    blendElapsed_ = 0;
+    blending_ = !limp && switching && blendTime_ > 0;
+}
+
+void Puppet::Step(float deltaTime) {
+    if (!bound_) Bind();
+    if (state_ == PuppetState::Alive) Follow(deltaTime);
+    if (Transform* root = rootBone()) {
+        const Vector3 p = root->position();
+        const Quaternion q = root->rotation();
+        for (const Ref<Transform>& f : followers_)
+            if (Transform* t = f.Get()) t->SetPositionAndRotation(p, q);
+    }
+}
+
+void Puppet::Follow(float deltaTime) {
+    float s = 1;
+    if (blending_) {
+        blendElapsed_ += deltaTime;
+        const float t = std::min(1.0f, blendElapsed_ / blendTime_);
+        s = t * t * (3 - 2 * t);
+        if (t >= 1) blending_ = false;
+    }
+    for (size_t i = 0; i < muscles_.size(); ++i) {
+        Runtime& rt = runtime_[i];
+        Transform* bone = muscles_[i].bone.Get();
+        if (!bone) continue;
+        const Transform* target = muscles_[i].target.Get();
+        if (!target) {
+            // Unfollowed bones stay put, and their children blend relative to where they are.
+            rt.targetPosition = bone->position();
+            rt.targetRotation = bone->rotation();
+            continue;
+        }
+        rt.targetPosition = target->position();
+        rt.targetRotation = target->rotation();
+        if (s >= 1) {
+            bone->SetPositionAndRotation(rt.targetPosition, rt.targetRotation);
+            continue;
+        }
+        // Mid-revival: the pose this bone should hold relative to its parent, blended
+        // from the one it lay in.
+        Vector3 localPosition;
+        Quaternion localRotation;
+        if (rt.parent >= 0) {
+            const Runtime& parent = runtime_[rt.parent];
+            const Quaternion inverse = glm::inverse(parent.targetRotation);
+            localPosition = inverse * (rt.targetPosition - parent.targetPosition);
+            localRotation = inverse * rt.targetRotation;
+        } else if (const Transform* parent = bone->parent()) {
+            localPosition = parent->InverseTransformPoint(rt.targetPosition);
+            localRotation = glm::inverse(parent->rotation()) * rt.targetRotation;
+        } else {
+            localPosition = rt.targetPosition;
+            localRotation = rt.targetRotation;
+        }
+        bone->localPosition(glm::mix(rt.fromPosition, localPosition, s));
+        bone->localRotation(glm::slerp(rt.fromRotation, localRotation, s));
+    }
+}
+
+void Puppet::Fields(FieldVisitor& v) {
+    v("state", state_);
+    v("blendTime", blendTime_);
+    v("muscles", muscles_);
+    v("followers", followers_);
+}
+
+void Puppet::Awake() {
+    Bind();
+    Apply(state_);
+}
+
+void Puppet::OnEnable() {
+    RigSystem::Get().Add(*this);
+}
+
+void Puppet::OnDisable() {
+    RigSystem::Get().Remove(*this);
+}
+
+}  // namespace engine

@@ -1,0 +1,116 @@
+#pragma once
+// The active-ragdoll puppet: a ragdoll of rigid bodies, one a bone, that follows an
+// animated skeleton while alive and falls limp when dead. The puppet sits on the
+// ragdoll's parent object; its muscles are listed parents first, the first one the root
+// (the hips), which is the puppet object's first child in a standard build.
+//
+//   Alive (0)  every bone body is kinematic and is put where its animated bone stands, in
+//              the rig's late step (after the animator and the IK, rig_system.h), so the
+//              physics step of the next frame moves it there, pushing what is in the way.
+//              The joints between the bones are out of the world: kinematic bodies need
+//              none, and the carrier's hands stay exactly where the pose puts them.
+//   Dead (1)   every bone body is simulated under gravity and the joints hold the bones
+//              together. Each body keeps the velocity the pose was moving it at, so a guy
+//              knocked down mid-run tumbles on.
+//   Dead to Alive blends the bones over blendTime from where they lie to the animated pose
+//   (the root in world space, every other bone relative to its parent, so the body stays
+//   in one piece while it rises).
+//
+// The bone colliders stay in the world in both states, so triggers see them alive and
+// limp (the pick-up and the score holes rely on that). The puppet never changes state by
+// itself. Joints that are not listed as muscle joints (a carrier's grips on its hands)
+// are left alone.
+//
+// The bones take their layer from the content; the builder (guy_ragdoll.h) gives them one.
+// A character controller collides with its own ragdoll unless the layer matrix keeps the
+// two apart, so a guy's capsule and its bones want different layers.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/enum_names.h"
+#include "engine/core/handle.h"
+#include "engine/core/math.h"
+#include "engine/scene/component.h"
+
+namespace engine {
+
+class CharacterJoint;
+class Rigidbody;
+
+enum class PuppetState : int32_t { Alive = 0, Dead = 1 };
+
+template <>
+struct EnumNames<PuppetState> {
+    static constexpr std::array<std::string_view, 2> names{"Alive", "Dead"};
+};
+
+// One bone of the ragdoll.
+struct PuppetMuscle {
+    Ref<Transform> bone;        // the ragdoll bone's object, with its Rigidbody and collider
+    Ref<Transform> target;      // the animated bone it follows while alive; none: it stays put
+    Ref<CharacterJoint> joint;  // on the bone, holding it to its parent bone; none for the root
+
+    void Fields(FieldVisitor& v);
+};
+
+class Puppet final : public Component {
+  public:
+    PuppetState state() const { return state_; }
+    // Switching applies at once (bodies kinematic or simulated, joints in or out); setting
+    // the state it is already in does nothing.
+    void state(PuppetState s);
+
+    float blendTime() const { return blendTime_; }
+    void blendTime(float seconds) { blendTime_ = seconds < 0 ? 0 : seconds; }  ///< [Limit: >= 0]
+    // True while a revival is still blending towards the pose.
+    bool isBlending() const;
+
+    const std::vector<PuppetMuscle>& muscles() const { return muscles_; }
+    void SetMuscles(std::vector<PuppetMuscle> muscles);
+    // The first muscle's bone (the hips), or nullptr.
+    Transform* rootBone() const;
+    // The muscle whose bone or animated target is `t`, or nullptr.
+    const PuppetMuscle* FindMuscle(const Transform& t) const;
+
+    // Objects kept at the root bone's pose in both states (content field "followers"):
+    // things that should ride on the body wherever it lies, such as the pick-up trigger.
+    std::vector<Ref<Transform>>& followers() { return followers_; }
+
+    // The rig system's late step: follow the pose (alive), place the followers.
+    void Step(float deltaTime);
+
+    void Fields(FieldVisitor& v) override;
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+  private:
+    struct Runtime {
+        Ref<Rigidbody> body;
+        int parent = -1;  // the muscle whose bone is this bone's transform parent
+        Vector3 targetPosition{0, 0, 0};
+        Quaternion targetRotation{1, 0, 0, 0};
+        // Where the bone lay when the revival began, relative to its parent.
+        Vector3 fromPosition{0, 0, 0};
+        Quaternion fromRotation{1, 0, 0, 0};
+    };
+
+    void Bind();
+    void Apply(PuppetState previous);
+    void Follow(float deltaTime);
+
+    PuppetState state_ = PuppetState::Alive;
+    float blendTime_ = 0.3f;
+    std::vector<PuppetMuscle> muscles_;
+    std::vector<Ref<Transform>> followers_;
+
+    std::vector<Runtime> runtime_;
+    bool bound_ = false;
+    float blendElapsed_ = 0;
+    bool blending_ = false;
+};
+
+}  // namespace engine
