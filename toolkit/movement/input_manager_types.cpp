@@ -1,0 +1,20 @@
+#include "toolkit/movement/input_manager_types.h"
+
+#include "engine/input/input_types.h"
+#include "engine/scene/registry.h"
+#include "engine/ui/toggle.h"
+#include "toolkit/movement/joystick_display.h"
+#include "toolkit/movement/player_character_input_manager.h"
+
+namespace Korvel {
+
+void RegisterInputManagerTypes() {
+    engine::RegisterInputTypes();
+    // The UI module's registration does not know the toggle yet.
+    engine::TypeRegistry::RegisterComponent<engine::Toggle>("Toggle");
+    engine::TypeRegistry::RegisterComponent<PlayerCharacterInputManager>(
+        "PlayerCharacterInputManager");
+    engine::TypeRegistry::RegisterComponent<JoystickDisplay>("JoystickDisplay");
+}
+
+}  // namespace Korvel
