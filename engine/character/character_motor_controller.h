@@ -66,12 +66,13 @@ class ICharacterController {
     virtual void PostGroundingUpdate(float deltaTime) = 0;
     virtual void AfterCharacterUpdate(float deltaTime) = 0;
     virtual bool IsColliderValidForCollisions(Collider& coll) = 0;
-    virtual void OnGroundHit(Collider& hitCollider, const Vector3& hitNormal, const Vector3& hitPoint,
-                             HitStabilityReport& hitStabilityReport) = 0;
-    virtual void OnMovementHit(Collider& hitCollider, const Vector3& hitNormal, const Vector3& hitPoint,
-                               HitStabilityReport& hitStabilityReport) = 0;
+    virtual void OnGroundHit(Collider& hitCollider, const Vector3& hitNormal,
+                             const Vector3& hitPoint, HitStabilityReport& hitStabilityReport) = 0;
+    virtual void OnMovementHit(Collider& hitCollider, const Vector3& hitNormal,
+                               const Vector3& hitPoint, HitStabilityReport& hitStabilityReport) = 0;
     virtual void ProcessHitStabilityReport(Collider& hitCollider, const Vector3& hitNormal,
-                                           const Vector3& hitPoint, const Vector3& atCharacterPosition,
+                                           const Vector3& hitPoint,
+                                           const Vector3& atCharacterPosition,
                                            const Quaternion& atCharacterRotation,
                                            HitStabilityReport& hitStabilityReport) = 0;
     virtual void OnDiscreteCollisionDetected(Collider& hitCollider) = 0;

@@ -52,7 +52,7 @@ constexpr float kGroundReach = 0.02f;    // below the feet that still counts as 
 // In the air the probe reaches a little further, so that it finds a slope it cannot stand on
 // though the gap kept along that slope's normal is a longer way down (to about 78 degrees).
 constexpr float kAirReach = kGroundReach + 3 * kGap;
-constexpr float kSkipPast = 0.02f;       // a query passes a collider by starting again this far past it
+constexpr float kSkipPast = 0.02f;  // a query passes a collider by starting again this far past it
 constexpr int kMaxSkips = 4;
 constexpr float kFaceOffset = 0.02f;  // beside a contact, where the face rays go down
 constexpr float kFaceRise = 0.05f;    // from this far above it
@@ -67,7 +67,9 @@ Vector3 SafeNormalize(const Vector3& v) {
 }
 
 // Removes from v its part along the unit vector n.
-Vector3 OnPlane(const Vector3& v, const Vector3& n) { return v - n * glm::dot(v, n); }
+Vector3 OnPlane(const Vector3& v, const Vector3& n) {
+    return v - n * glm::dot(v, n);
+}
 
 float AngleBetween(const Vector3& a, const Vector3& b) {
     const float c = glm::dot(SafeNormalize(a), SafeNormalize(b));
@@ -98,7 +100,9 @@ void KinematicCharacterMotor::SetCapsuleDimensions(float radius, float height, f
     ApplyCapsule();
 }
 
-CapsuleCollider* KinematicCharacterMotor::capsule() const { return capsule_.Get(); }
+CapsuleCollider* KinematicCharacterMotor::capsule() const {
+    return capsule_.Get();
+}
 
 void KinematicCharacterMotor::ApplyCapsule() {
     CapsuleCollider* c = capsule_.Get();
@@ -144,7 +148,9 @@ void KinematicCharacterMotor::Awake() {
     SetCapsuleDimensions(capsuleRadius_, capsuleHeight_, capsuleYOffset_);
 }
 
-void KinematicCharacterMotor::FixedUpdate() { Step(Time::deltaTime()); }
+void KinematicCharacterMotor::FixedUpdate() {
+    Step(Time::deltaTime());
+}
 
 // -- placement --
 
@@ -158,16 +164,19 @@ void KinematicCharacterMotor::SetRotation(const Quaternion& rotation) {
     transform().rotation(transientRotation_);
 }
 
-void KinematicCharacterMotor::SetPositionAndRotation(const Vector3& position, const Quaternion& rotation) {
+void KinematicCharacterMotor::SetPositionAndRotation(const Vector3& position,
+                                                     const Quaternion& rotation) {
     transientPosition_ = position;
     transientRotation_ = glm::normalize(rotation);
     transform().SetPositionAndRotation(transientPosition_, transientRotation_);
 }
 
-void KinematicCharacterMotor::ForceUnground(float time) { mustUngroundTime_ = std::max(time, 0.0f); }
+void KinematicCharacterMotor::ForceUnground(float time) {
+    mustUngroundTime_ = std::max(time, 0.0f);
+}
 
 Vector3 KinematicCharacterMotor::GetDirectionTangentToSurface(const Vector3& direction,
-                                                             const Vector3& surfaceNormal) const {
+                                                              const Vector3& surfaceNormal) const {
     return SafeNormalize(glm::cross(surfaceNormal, glm::cross(direction, characterUp())));
 }
 
@@ -186,8 +195,8 @@ bool KinematicCharacterMotor::Collidable(Collider& c) {
     return controller_->IsColliderValidForCollisions(c);
 }
 
-bool KinematicCharacterMotor::CastCapsule(const Vector3& position, const Vector3& direction, float distance,
-                                          Hit& out) {
+bool KinematicCharacterMotor::CastCapsule(const Vector3& position, const Vector3& direction,
+                                          float distance, Hit& out) {
     const Vector3 up = characterUp();
     const float half = std::max(0.0f, capsuleHeight_ * 0.5f - capsuleRadius_);
     const Vector3 centre = position + up * capsuleYOffset_;
@@ -195,11 +204,13 @@ bool KinematicCharacterMotor::CastCapsule(const Vector3& position, const Vector3
     for (int i = 0; i <= kMaxSkips && travelled < distance; ++i) {
         const Vector3 c = centre + direction * travelled;
         RaycastHit hit;
-        if (!Physics::CapsuleCast(c - up * half, c + up * half, capsuleRadius_, direction, hit, distance - travelled,
-                                  QueryMask(), QueryTriggerInteraction::Ignore))
+        if (!Physics::CapsuleCast(c - up * half, c + up * half, capsuleRadius_, direction, hit,
+                                  distance - travelled, QueryMask(),
+                                  QueryTriggerInteraction::Ignore))
             return false;
         if (Collidable(*hit.collider())) {
-            out = {hit.collider(), hit.point(), SafeNormalize(hit.normal()), travelled + hit.distance()};
+            out = {hit.collider(), hit.point(), SafeNormalize(hit.normal()),
+                   travelled + hit.distance()};
             return true;
         }
         travelled += hit.distance() + kSkipPast;
@@ -207,15 +218,17 @@ bool KinematicCharacterMotor::CastCapsule(const Vector3& position, const Vector3
     return false;
 }
 
-bool KinematicCharacterMotor::CastRay(const Vector3& origin, const Vector3& direction, float distance, Hit& out) {
+bool KinematicCharacterMotor::CastRay(const Vector3& origin, const Vector3& direction,
+                                      float distance, Hit& out) {
     float travelled = 0;
     for (int i = 0; i <= kMaxSkips && travelled < distance; ++i) {
         RaycastHit hit;
-        if (!Physics::Raycast(origin + direction * travelled, direction, hit, distance - travelled, QueryMask(),
-                              QueryTriggerInteraction::Ignore))
+        if (!Physics::Raycast(origin + direction * travelled, direction, hit, distance - travelled,
+                              QueryMask(), QueryTriggerInteraction::Ignore))
             return false;
         if (Collidable(*hit.collider())) {
-            out = {hit.collider(), hit.point(), SafeNormalize(hit.normal()), travelled + hit.distance()};
+            out = {hit.collider(), hit.point(), SafeNormalize(hit.normal()),
+                   travelled + hit.distance()};
             return true;
         }
         travelled += hit.distance() + 1e-3f;  // inside it now, where a ray no longer sees it
@@ -229,8 +242,8 @@ bool KinematicCharacterMotor::Overlaps(const Vector3& position, bool report) {
     const Vector3 centre = position + up * capsuleYOffset_;
     // Only a real overlap counts, not the gap kept to what the capsule rests against.
     const int n = Physics::OverlapCapsuleNonAlloc(centre - up * half, centre + up * half,
-                                                  capsuleRadius_ - kGap * 0.5f, overlaps_, QueryMask(),
-                                                  QueryTriggerInteraction::Ignore);
+                                                  capsuleRadius_ - kGap * 0.5f, overlaps_,
+                                                  QueryMask(), QueryTriggerInteraction::Ignore);
     bool any = false;
     for (int i = 0; i < n; ++i) {
         Collider* c = overlaps_[static_cast<size_t>(i)];
@@ -246,7 +259,8 @@ bool KinematicCharacterMotor::Overlaps(const Vector3& position, bool report) {
 void KinematicCharacterMotor::Step(float deltaTime) {
     ICharacterController* c = controller();
     if (!c || deltaTime <= 0) return;
-    if (Component* owner = controllerComponent_.Get(); owner && !owner->isActiveAndEnabled()) return;
+    if (Component* owner = controllerComponent_.Get(); owner && !owner->isActiveAndEnabled())
+        return;
 
     transientPosition_ = transform().position();
     transientRotation_ = transform().rotation();
@@ -305,18 +319,20 @@ void KinematicCharacterMotor::ProbeGround(float deltaTime) {
     const float reach = snapping ? std::max(maxStepHeight, kGroundReach)
                                  : kAirReach + std::max(groundDetectionExtraDistance, 0.0f);
     Hit hit;
-    if (!CastCapsule(transientPosition_ + up * kProbeBackstep, -up, kProbeBackstep + reach, hit)) return;
+    if (!CastCapsule(transientPosition_ + up * kProbeBackstep, -up, kProbeBackstep + reach, hit))
+        return;
     const Vector3 touching = transientPosition_ + up * (kProbeBackstep - hit.distance);
 
     HitStabilityReport report;
     const Surface surface = EvaluateGround(hit, touching, report);
-    controller_->ProcessHitStabilityReport(*hit.collider, hit.normal, hit.point, touching, transientRotation_,
-                                           report);
+    controller_->ProcessHitStabilityReport(*hit.collider, hit.normal, hit.point, touching,
+                                           transientRotation_, report);
     bool prevented = false;
     if (ledgeAndDenivelationHandling) {
-        const bool crest = report.foundInnerNormal && report.foundOuterNormal && StableNormal(report.innerNormal) &&
-                           StableNormal(report.outerNormal) &&
-                           AngleBetween(report.innerNormal, report.outerNormal) > maxStableDenivelationAngle;
+        const bool crest =
+            report.foundInnerNormal && report.foundOuterNormal &&
+            StableNormal(report.innerNormal) && StableNormal(report.outerNormal) &&
+            AngleBetween(report.innerNormal, report.outerNormal) > maxStableDenivelationAngle;
         prevented = report.ledgeDetected || crest;
     }
     // Not pulled down onto an edge it would roll off: it stands on it only while touching.
@@ -336,8 +352,8 @@ void KinematicCharacterMotor::ProbeGround(float deltaTime) {
     if (g.isStableOnGround && !prevented) transientPosition_ = touching + up * kGap;
 }
 
-KinematicCharacterMotor::Surface KinematicCharacterMotor::EvaluateGround(const Hit& hit, const Vector3& touching,
-                                                                        HitStabilityReport& report) {
+KinematicCharacterMotor::Surface KinematicCharacterMotor::EvaluateGround(
+    const Hit& hit, const Vector3& touching, HitStabilityReport& report) {
     const Vector3 up = characterUp();
     report = HitStabilityReport{};
     Surface s;
@@ -387,8 +403,9 @@ void KinematicCharacterMotor::EvaluateMovementHit(const Hit& hit, HitStabilityRe
     report.isStable = StableNormal(hit.normal);
 }
 
-bool KinematicCharacterMotor::FindStep(const Hit& hit, const Vector3& position, const Vector3& direction,
-                                       float remaining, Vector3& landing) {
+bool KinematicCharacterMotor::FindStep(const Hit& hit, const Vector3& position,
+                                       const Vector3& direction, float remaining,
+                                       Vector3& landing) {
     const Vector3 up = characterUp();
     const float height = glm::dot(hit.point - position, up);
     if (height <= 1e-3f || height > maxStepHeight + kGap) return false;
@@ -447,8 +464,8 @@ void KinematicCharacterMotor::MoveAndSlide(float deltaTime) {
             report.validStepDetected = true;
             report.steppedCollider = hit.collider;
         }
-        controller_->ProcessHitStabilityReport(*hit.collider, hit.normal, hit.point, transientPosition_,
-                                               transientRotation_, report);
+        controller_->ProcessHitStabilityReport(*hit.collider, hit.normal, hit.point,
+                                               transientPosition_, transientRotation_, report);
         controller_->OnMovementHit(*hit.collider, hit.normal, hit.point, report);
         if (step && report.validStepDetected) {
             transientPosition_ = landing;
@@ -459,7 +476,8 @@ void KinematicCharacterMotor::MoveAndSlide(float deltaTime) {
         if (grounded && report.isStable) {
             // Onto another slope it can stand on: along it, at the same speed.
             rest = GetDirectionTangentToSurface(rest, hit.normal) * left;
-            baseVelocity_ = GetDirectionTangentToSurface(baseVelocity_, hit.normal) * glm::length(baseVelocity_);
+            baseVelocity_ = GetDirectionTangentToSurface(baseVelocity_, hit.normal) *
+                            glm::length(baseVelocity_);
             remaining = rest;
             continue;
         }
@@ -481,7 +499,8 @@ void KinematicCharacterMotor::MoveAndSlide(float deltaTime) {
             // What is left goes along the ground; pushing straight down into it gets nowhere.
             const Vector3 ground = groundingStatus_.groundNormal;
             rest = GetDirectionTangentToSurface(rest, ground) * glm::length(rest);
-            baseVelocity_ = GetDirectionTangentToSurface(baseVelocity_, ground) * glm::length(baseVelocity_);
+            baseVelocity_ =
+                GetDirectionTangentToSurface(baseVelocity_, ground) * glm::length(baseVelocity_);
         }
         previous = n;
         remaining = rest;

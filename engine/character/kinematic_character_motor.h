@@ -86,7 +86,8 @@ class KinematicCharacterMotor : public Component {
 
     // The direction along the surface with normal `surfaceNormal` that goes the way
     // `direction` goes across the character's up: normalise(n x (d x up)).
-    Vector3 GetDirectionTangentToSurface(const Vector3& direction, const Vector3& surfaceNormal) const;
+    Vector3 GetDirectionTangentToSurface(const Vector3& direction,
+                                         const Vector3& surfaceNormal) const;
 
     ICharacterController* controller() const;
     void controller(ICharacterController* c);
@@ -114,9 +115,11 @@ class KinematicCharacterMotor : public Component {
     Surface EvaluateGround(const Hit& hit, const Vector3& touching, HitStabilityReport& report);
     void EvaluateMovementHit(const Hit& hit, HitStabilityReport& report);
     // From the feet up to the bottom sphere's centre.
-    float BottomCentre() const { return capsuleYOffset_ - std::max(0.0f, capsuleHeight_ * 0.5f - capsuleRadius_); }
-    bool FindStep(const Hit& hit, const Vector3& position, const Vector3& direction, float remaining,
-                  Vector3& landing);
+    float BottomCentre() const {
+        return capsuleYOffset_ - std::max(0.0f, capsuleHeight_ * 0.5f - capsuleRadius_);
+    }
+    bool FindStep(const Hit& hit, const Vector3& position, const Vector3& direction,
+                  float remaining, Vector3& landing);
     void MoveAndSlide(float deltaTime);
     void ApplyCapsule();
 

@@ -50,7 +50,9 @@ Vector3 MoveTowards(const Vector3& from, const Vector3& to, float maxDelta) {
 
 }  // namespace
 
-Animator* ThirdPersonController::animator() const { return animator_.Get(); }
+Animator* ThirdPersonController::animator() const {
+    return animator_.Get();
+}
 
 void ThirdPersonController::animator(Animator* a) {
     animator_ = a;
@@ -138,7 +140,8 @@ void ThirdPersonController::Turn(const Vector2& move, bool backward, float delta
     const Vector3 f = transform().forward();
     const float yaw = glm::degrees(std::atan2(f.x, f.z));
     const float next = rotationSmoothTime > 0
-                           ? SmoothDamp(yaw, yaw + DeltaAngle(yaw, target), yawVelocity_, rotationSmoothTime, deltaTime)
+                           ? SmoothDamp(yaw, yaw + DeltaAngle(yaw, target), yawVelocity_,
+                                        rotationSmoothTime, deltaTime)
                            : target;
     transform().rotation(AngleAxis(next, kUp));
 }

@@ -32,15 +32,17 @@ class ThirdPersonController : public Component {
     float moveSpeed() const { return moveSpeed_; }
     void moveSpeed(float v) { moveSpeed_ = v < 0 ? 0 : v; }
     // kSprintFactor x moveSpeed until set.
-    float sprintSpeed() const { return sprintSpeed_ < 0 ? moveSpeed_ * kSprintFactor : sprintSpeed_; }
+    float sprintSpeed() const {
+        return sprintSpeed_ < 0 ? moveSpeed_ * kSprintFactor : sprintSpeed_;
+    }
     void sprintSpeed(float v) { sprintSpeed_ = v < 0 ? 0 : v; }
     float jumpHeight() const { return jumpHeight_; }
     void jumpHeight(float v) { jumpHeight_ = v < 0 ? 0 : v; }
 
     // -- feel --
-    float acceleration = 20;         ///< m/s², planar; 0 or less: at once
-    float gravity = -15;             ///< m/s² along world Y [Limit: < 0]
-    float terminalVelocity = 53;     ///< fastest fall, m/s [Limit: > 0]
+    float acceleration = 20;           ///< m/s², planar; 0 or less: at once
+    float gravity = -15;               ///< m/s² along world Y [Limit: < 0]
+    float terminalVelocity = 53;       ///< fastest fall, m/s [Limit: > 0]
     float rotationSmoothTime = 0.12f;  ///< seconds to come round; 0: at once [Limit: >= 0]
 
     // -- state, as of the last update --

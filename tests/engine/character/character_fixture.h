@@ -4,10 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "engine/anim/animator.h"
@@ -27,8 +26,12 @@ namespace engine::testing {
 // Records the controller hits its object receives.
 struct HitSpy : Component {
     std::vector<std::string> hits;
-    void OnControllerColliderHit(const ControllerColliderHit& hit) override { hits.push_back(hit.gameObject()->name()); }
-    int Count(const std::string& name) const { return static_cast<int>(std::count(hits.begin(), hits.end(), name)); }
+    void OnControllerColliderHit(const ControllerColliderHit& hit) override {
+        hits.push_back(hit.gameObject()->name());
+    }
+    int Count(const std::string& name) const {
+        return static_cast<int>(std::count(hits.begin(), hits.end(), name));
+    }
 };
 
 class CharacterTest : public ::testing::Test {

@@ -1,8 +1,9 @@
 // The kinematic motor: grounding, slopes, steps, ledges, walls, other characters, what
 // moved into it, and the order of its callbacks within a step.
 
-#include "character_fixture.h"
 #include "engine/character/kinematic_character_motor.h"
+
+#include "character_fixture.h"
 
 namespace engine::testing {
 namespace {
@@ -65,11 +66,12 @@ struct Walker : Component, ICharacterController {
     void OnGroundHit(Collider& c, const Vector3&, const Vector3&, HitStabilityReport&) override {
         Note("GroundHit " + c.gameObject().name());
     }
-    void OnMovementHit(Collider& c, const Vector3&, const Vector3&, HitStabilityReport& r) override {
+    void OnMovementHit(Collider& c, const Vector3&, const Vector3&,
+                       HitStabilityReport& r) override {
         Note("MovementHit " + c.gameObject().name() + (r.validStepDetected ? " step" : ""));
     }
-    void ProcessHitStabilityReport(Collider& c, const Vector3&, const Vector3&, const Vector3&, const Quaternion&,
-                                   HitStabilityReport&) override {
+    void ProcessHitStabilityReport(Collider& c, const Vector3&, const Vector3&, const Vector3&,
+                                   const Quaternion&, HitStabilityReport&) override {
         Note("Process " + c.gameObject().name());
     }
     void OnDiscreteCollisionDetected(Collider& c) override {
@@ -103,7 +105,9 @@ class Motor : public CharacterTest {
     }
 
     static Quaternion Tilt(float degreesAboutZ) { return AngleAxis(degreesAboutZ, {0, 0, 1}); }
-    static float SlopeOf(const Vector3& normal) { return glm::degrees(std::acos(glm::normalize(normal).y)); }
+    static float SlopeOf(const Vector3& normal) {
+        return glm::degrees(std::acos(glm::normalize(normal).y));
+    }
 };
 
 TEST_F(Motor, MakesItsCapsuleAndFallsOntoTheFloorToStandOnIt) {
@@ -135,8 +139,9 @@ TEST_F(Motor, CallsItsControllerInItsOrderWithinAStep) {
     Steps(c, 1);
     c.walker->logging = false;
     const std::vector<std::string> expected = {
-        "Before",         "Process floor", "GroundHit floor", "PostGroundingUpdate", "UpdateRotation",
-        "UpdateVelocity", "Process wall",  "MovementHit wall", "After"};
+        "Before",         "Process floor",  "GroundHit floor", "PostGroundingUpdate",
+        "UpdateRotation", "UpdateVelocity", "Process wall",    "MovementHit wall",
+        "After"};
     EXPECT_EQ(c.walker->log, expected);
 }
 
@@ -304,7 +309,8 @@ TEST_F(Motor, StaysOnTheGroundWalkingDownStairs) {
     Floor();
     for (int i = 0; i < 4; ++i) {
         const float top = 0.2f * static_cast<float>(4 - i);
-        Box("stair" + std::to_string(i), {static_cast<float>(i) + 0.5f, top * 0.5f, 0}, {1, top, 4});
+        Box("stair" + std::to_string(i), {static_cast<float>(i) + 0.5f, top * 0.5f, 0},
+            {1, top, 4});
     }
     Character c = MakeCharacter({0.3f, 0.81f, 0});
     Steps(c, 5);
