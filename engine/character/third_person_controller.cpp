@@ -92,13 +92,15 @@ void ThirdPersonController::Update() {
     const float dt = Time::deltaTime();
     CharacterController* cc = Controller();
     if (dt <= 0 || !cc) return;
+    MovementInput* in = Input();
     if (!cc->isActiveAndEnabled()) {
-        // A capsule switched off (a fainted guy) moves nowhere; gravity must not pile up.
+        // A capsule switched off (a fainted guy) moves nowhere: gravity must not pile up,
+        // and a jump asked for meanwhile must not fire when it comes back.
         vertical_ = 0;
         grounded_ = false;
+        if (in) in->jump = false;
         return;
     }
-    MovementInput* in = Input();
     const Vector2 move = in ? in->move : Vector2(0);
     const bool sprint = in && in->sprint;
     const bool backward = in && in->walkBackward;

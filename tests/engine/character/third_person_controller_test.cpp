@@ -189,12 +189,14 @@ TEST_F(ThirdPerson, TheRecordKeepsItsLastValuesAndADisabledControllerStandsStill
     EXPECT_LT(guy.controller->speed(), 1);
 }
 
-TEST_F(ThirdPerson, ACapsuleSwitchedOffLetsNoFallPileUp) {
+TEST_F(ThirdPerson, ACapsuleSwitchedOffLetsNoFallPileUpNorKeepsAJump) {
     Floor();
     Guy guy = MakeGuy();
     Seconds(0.5f);
     guy.capsule->enabled(false);
+    guy.input->jump = true;
     Seconds(2);
+    EXPECT_FALSE(guy.input->jump);
     guy.capsule->enabled(true);
     Frames(2);
     EXPECT_GT(guy.controller->verticalVelocity(), -3);
