@@ -41,9 +41,14 @@ void Puppet::Bind() {
     for (size_t i = 0; i < muscles_.size(); ++i) {
         Transform* bone = muscles_[i].bone.Get();
         if (!bone) continue;
-        runtime_[i].body = Ref<Rigidbody>(bone->gameObject().GetComponent<Rigidbody>());
+        Runtime& rt = runtime_[i];
+        rt.body = Ref<Rigidbody>(bone->gameObject().GetComponent<Rigidbody>());
         for (size_t j = 0; j < i; ++j)
-            if (muscles_[j].bone.Get() == bone->parent()) runtime_[i].parent = static_cast<int>(j);
+            if (muscles_[j].bone.Get() == bone->parent()) rt.parent = static_cast<int>(j);
+        const Transform* target = muscles_[i].target.Get();
+        rt.mirrored = rt.parent >= 0 && target &&
+                      target->parent() == muscles_[rt.parent].target.Get() &&
+                      target->parent()->lossyScale() == bone->parent()->lossyScale();
     }
     bound_ = true;
 }
@@ -111,40 +116,38 @@ void Puppet::Follow(float deltaTime) {
         if (t >= 1) blending_ = false;
     }
     for (size_t i = 0; i < muscles_.size(); ++i) {
-        Runtime& rt = runtime_[i];
+        const Runtime& rt = runtime_[i];
         Transform* bone = muscles_[i].bone.Get();
-        if (!bone) continue;
         const Transform* target = muscles_[i].target.Get();
-        if (!target) {
-            // Unfollowed bones stay put, and their children blend relative to where they are.
-            rt.targetPosition = bone->position();
-            rt.targetRotation = bone->rotation();
-            continue;
-        }
-        rt.targetPosition = target->position();
-        rt.targetRotation = target->rotation();
-        if (s >= 1) {
-            bone->SetPositionAndRotation(rt.targetPosition, rt.targetRotation);
-            continue;
-        }
-        // Mid-revival: the pose this bone should hold relative to its parent, blended
-        // from the one it lay in.
+        if (!bone || !target) continue;  // an unfollowed bone stays where it is
+
+        // The pose the bone should hold relative to its parent.
         Vector3 localPosition;
         Quaternion localRotation;
-        if (rt.parent >= 0) {
-            const Runtime& parent = runtime_[rt.parent];
-            const Quaternion inverse = glm::inverse(parent.targetRotation);
-            localPosition = inverse * (rt.targetPosition - parent.targetPosition);
-            localRotation = inverse * rt.targetRotation;
+        if (rt.mirrored) {
+            // The usual case: the ragdoll nests like the skeleton, so the animated bone's
+            // own local pose is the answer, and no world pose needs working out.
+            localPosition = target->localPosition();
+            localRotation = target->localRotation();
+        } else if (rt.parent >= 0 && muscles_[rt.parent].target) {
+            const Transform& parentTarget = *muscles_[rt.parent].target;
+            const Quaternion inverse = glm::inverse(parentTarget.rotation());
+            localPosition = inverse * (target->position() - parentTarget.position());
+            localRotation = inverse * target->rotation();
         } else if (const Transform* parent = bone->parent()) {
-            localPosition = parent->InverseTransformPoint(rt.targetPosition);
-            localRotation = glm::inverse(parent->rotation()) * rt.targetRotation;
+            localPosition = parent->InverseTransformPoint(target->position());
+            localRotation = glm::inverse(parent->rotation()) * target->rotation();
         } else {
-            localPosition = rt.targetPosition;
-            localRotation = rt.targetRotation;
+            localPosition = target->position();
+            localRotation = target->rotation();
         }
-        bone->localPosition(glm::mix(rt.fromPosition, localPosition, s));
-        bone->localRotation(glm::slerp(rt.fromRotation, localRotation, s));
+        if (s < 1) {
+            // Mid-revival: blended from the pose the bone lay in.
+            localPosition = glm::mix(rt.fromPosition, localPosition, s);
+            localRotation = glm::slerp(rt.fromRotation, localRotation, s);
+        }
+        bone->localPosition(localPosition);
+        bone->localRotation(localRotation);
     }
 }
 

@@ -91,8 +91,9 @@ class Puppet final : public Component {
     struct Runtime {
         Ref<Rigidbody> body;
         int parent = -1;  // the muscle whose bone is this bone's transform parent
-        Vector3 targetPosition{0, 0, 0};
-        Quaternion targetRotation{1, 0, 0, 0};
+        // The target hangs from the parent muscle's target, at the same scale: the bone
+        // takes the target's local pose as it is.
+        bool mirrored = false;
         // Where the bone lay when the revival began, relative to its parent.
         Vector3 fromPosition{0, 0, 0};
         Quaternion fromRotation{1, 0, 0, 0};
