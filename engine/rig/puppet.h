@@ -12,12 +12,15 @@
 //   Dead (1)   every bone body is simulated under gravity and the joints hold the bones
 //              together. Each body keeps the velocity the pose was moving it at, so a guy
 //              knocked down mid-run tumbles on.
-//   Dead to Alive blends the bones over blendTime from where they lie to the animated pose
-//   (the root in world space, every other bone relative to its parent, so the body stays
-//   in one piece while it rises).
+//   Dead to Alive blends the bones over blendTime from where they lie to the animated pose,
+//   each bone relative to its parent, so the body stays in one piece while it rises.
+//
+// A bone whose animated bone hangs from its parent's animated bone, at the same scale (the
+// standard build), simply copies that bone's local pose; any other works out its pose from
+// world space. Which is which is settled when the muscles are set.
 //
 // The bone colliders stay in the world in both states, so triggers see them alive and
-// limp (the pick-up and the score holes rely on that). The puppet never changes state by
+// limp (the pick-up of a fainted guy relies on that). The puppet never changes state by
 // itself. Joints that are not listed as muscle joints (a carrier's grips on its hands)
 // are left alone.
 //
