@@ -66,6 +66,14 @@ void Puppet::Apply(PuppetState previous) {
     if (!bound_) Bind();
     const bool limp = state_ == PuppetState::Dead;
     const bool switching = previous != state_;
+    if (!limp && switching) {
+        Transform* character = reviveRoot_.Get();
+        const Transform* root = rootBone();
+        if (character && root) {
+            const Vector3 lies = root->position();
+            character->position({lies.x, character->position().y, lies.z});
+        }
+    }
     for (size_t i = 0; i < muscles_.size(); ++i) {
         Runtime& rt = runtime_[i];
         if (Rigidbody* body = rt.body.Get()) {
@@ -156,6 +164,7 @@ void Puppet::Fields(FieldVisitor& v) {
     v("blendTime", blendTime_);
     v("muscles", muscles_);
     v("followers", followers_);
+    v("reviveRoot", reviveRoot_);
 }
 
 void Puppet::Awake() {

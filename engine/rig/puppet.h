@@ -78,6 +78,13 @@ class Puppet final : public Component {
     // The muscle whose bone or animated target is `t`, or nullptr.
     const PuppetMuscle* FindMuscle(const Transform& t) const;
 
+    // The object the animated skeleton is carried by (content field "reviveRoot"; none by
+    // default). When set, a revival first moves it across the ground to below the ragdoll's
+    // root, keeping its height and heading, so a body that was dragged off gets up where it
+    // lies instead of flying back to where it fell.
+    Transform* reviveRoot() const { return reviveRoot_.Get(); }
+    void reviveRoot(Transform* t) { reviveRoot_ = Ref<Transform>(t); }
+
     // Objects kept at the root bone's pose in both states (content field "followers"):
     // things that should ride on the body wherever it lies, such as the pick-up trigger.
     std::vector<Ref<Transform>>& followers() { return followers_; }
@@ -110,6 +117,7 @@ class Puppet final : public Component {
     float blendTime_ = 0.3f;
     std::vector<PuppetMuscle> muscles_;
     std::vector<Ref<Transform>> followers_;
+    Ref<Transform> reviveRoot_;
 
     std::vector<Runtime> runtime_;
     bool bound_ = false;

@@ -170,6 +170,30 @@ TEST_F(PuppetTest, RevivalBlendsFromWhereTheBodyLiesBackToThePose) {
     EXPECT_LT(FollowError(g), 1e-4f);
 }
 
+TEST_F(PuppetTest, WithAReviveRootTheGuyGetsUpWhereTheBodyLies) {
+    Floor();
+    Guy g = MakeGuy("Guy", {0, 0, 0});
+    g.puppet().reviveRoot(&g.character->transform());
+    Frames(1);
+    g.puppet().state(PuppetState::Dead);
+    g.ragdoll.hips->velocity({0, 0, 3});  // knocked away
+    Seconds(2);
+    const Vector3 lies = g.Ragdoll(B::Hips).position();
+    ASSERT_GT(lies.z, 0.5f);
+
+    g.puppet().state(PuppetState::Alive);
+    const Vector3 at = g.character->transform().position();
+    EXPECT_NEAR(at.x, lies.x, 1e-4f);
+    EXPECT_NEAR(at.z, lies.z, 1e-4f);
+    EXPECT_EQ(at.y, 0);
+    Seconds(0.5f);
+    EXPECT_LT(FollowError(g), 1e-4f);
+
+    // Going limp does not move it.
+    g.puppet().state(PuppetState::Dead);
+    EXPECT_EQ(g.character->transform().position(), at);
+}
+
 TEST_F(PuppetTest, SettingTheStateItIsInChangesNothing) {
     Floor();
     Guy g = MakeGuy("Guy", {0, 0, 0});
