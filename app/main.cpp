@@ -5,13 +5,14 @@
 
 #include <cstdint>
 #include <iostream>
+#include <string>
+#include <vector>
 
+#include "app/registration.h"
+#include "app/sandbox.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/random.h"
-#include "toolkit/core/core_types.h"
-#include "toolkit/economy/wait_trigger_types.h"
-#include "toolkit/levels/level_types.h"
 
 namespace {
 
@@ -19,6 +20,8 @@ constexpr int kBadFlagStatus = 2;
 
 struct Options {
     uint64_t seed = 0;
+    std::string sandbox;
+    float seconds = 12;
 };
 
 }  // namespace
@@ -28,6 +31,10 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", std::string("knockhaul ") + KNOCKHAUL_VERSION);
     Options options;
     app.add_option("--seed", options.seed, "Seed of the shared random source (the same seed plays the same match)");
+    app.add_option("--sandbox", options.sandbox, "Run a small demo scene instead of the game")
+        ->check(CLI::IsMember(std::vector<std::string>(std::begin(app::kSandboxNames), std::end(app::kSandboxNames))));
+    app.add_option("--seconds", options.seconds, "How long a sandbox runs, in game seconds")
+        ->check(CLI::Range(0.0f, 3600.0f));
 
     try {
         app.parse(argc, argv);
@@ -41,10 +48,11 @@ int main(int argc, char** argv) {
     }
 
     engine::Log::OpenFile(engine::UserDataDir() / "knockhaul.log");
-    Korvel::RegisterCoreTypes();
-    Korvel::RegisterLevelTypes();
-    Korvel::RegisterWaitTriggerTypes();
+    app::RegisterAllTypes();
     engine::Random::InitState(options.seed);
+
+    if (!options.sandbox.empty()) return app::RunSandbox(options.sandbox, options.seconds, std::cout);
+
     std::cout << "knockhaul " << KNOCKHAUL_VERSION << " (seed " << engine::Random::seed() << ")\n";
     return 0;
 }

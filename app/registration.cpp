@@ -1,0 +1,23 @@
+#include "app/registration.h"
+
+#include "engine/rig/rig_system.h"
+#include "toolkit/core/core_types.h"
+#include "toolkit/economy/wait_trigger_types.h"
+#include "toolkit/levels/level_types.h"
+#include "toolkit/movement/input_manager_types.h"
+#include "toolkit/movement/movement_types.h"
+#include "toolkit/rigs/rig_helper_types.h"
+
+namespace app {
+
+void RegisterAllTypes() {
+    Korvel::RegisterCoreTypes();
+    Korvel::RegisterLevelTypes();
+    Korvel::RegisterWaitTriggerTypes();
+    engine::RegisterRigTypes();
+    Korvel::RegisterRigHelperTypes();
+    Korvel::RegisterMovementTypes();
+    Korvel::RegisterInputManagerTypes();
+}
+
+}  // namespace app
