@@ -3,10 +3,12 @@
 // values for now; the UI renderer reads them when it comes. Colours are multiplied by the
 // alpha of every CanvasGroup above them when drawn.
 
+#include <memory>
 #include <string>
 
 #include "engine/core/math.h"
 #include "engine/scene/component.h"
+#include "engine/ui/sprite.h"
 
 namespace engine {
 
@@ -34,6 +36,15 @@ class Text : public Graphic {
     std::string text_;
 };
 
-class Image : public Graphic {};
+class Image : public Graphic {
+  public:
+    // The picture drawn, tinted by the colour; none draws the colour alone. Shared, because
+    // many images show the same picture.
+    const std::shared_ptr<Sprite>& sprite() const { return sprite_; }
+    void sprite(std::shared_ptr<Sprite> s) { sprite_ = std::move(s); }
+
+  private:
+    std::shared_ptr<Sprite> sprite_;
+};
 
 }  // namespace engine
