@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/scene/content_build.h"
 #include "engine/scene/registry.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/ui_types.h"
 #include "tests/toolkit/hud/timer_fixture.h"
 #include "toolkit/hud/hud_types.h"
 #include "toolkit/hud/scale_tween.h"
@@ -141,10 +143,34 @@ TEST_F(LevelTimer, AnEndCallbackMayStartTheViewAgain) {
     EXPECT_EQ(shows, (std::vector<bool>{true, false, true, false}));
 }
 
-TEST_F(LevelTimer, RegistersBothViewsByName) {
+TEST_F(LevelTimer, BothViewsAreKnownToContentFilesWithTheirFields) {
     RegisterHudTypes();
-    EXPECT_NE(engine::TypeRegistry::FindComponent("UITimerView"), nullptr);
-    EXPECT_NE(engine::TypeRegistry::FindComponent("UITimerCountView"), nullptr);
+    engine::RegisterUiTypes();
+    const nlohmann::json objects = nlohmann::json::parse(R"([
+        {"name": "UIMapNew", "children": [
+            {"name": "Timer", "components": [{"type": "UITimerView", "text": "UIMapNew/Timer/Time",
+                "lastSecond": 5, "perSecond": 0.1}],
+             "children": [{"name": "Time", "components": [{"type": "Text"}]}]},
+            {"name": "Count", "components": [{"type": "UITimerCountView", "text": "UIMapNew/Count"},
+                                             {"type": "Text"}]}]}
+    ])");
+    {
+        engine::ContentBuilder build(engine::ContentBuilder::Paths::FromSceneRoots);
+        build.AddSceneObject(objects[0], "scenes/test", 0);
+        build.ResolveReferences();
+        build.Finish();
+    }
+    engine::Transform& ui = world.Find("UIMapNew")->transform();
+    auto* timer = ui.Find("Timer")->gameObject().GetComponent<UITimerView>();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->typeName(), "UITimerView");
+    EXPECT_EQ(timer->text.Get(), ui.Find("Timer/Time")->gameObject().GetComponent<engine::Text>());
+    EXPECT_EQ(timer->lastSecond, 5);
+    EXPECT_EQ(timer->perSecond, 0.1f);
+    auto* count = ui.Find("Count")->gameObject().GetComponent<UITimerCountView>();
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->text.Get(), ui.Find("Count")->gameObject().GetComponent<engine::Text>());
+    EXPECT_EQ(count->lastSecond, 10);
 }
 
 TEST_F(LevelTimer, AMissingTextIsReportedButTheCountStillEnds) {
