@@ -69,24 +69,24 @@ Transform* Transform::Find(std::string_view path) const {
     return const_cast<Transform*>(at);
 }
 
-Vector3 Transform::position() const {
-    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
-}
+void Transform::position(const Vector3& v) { localPosition(parent_ ? parent_->InverseTransformPoint(v) : v); }
 
-void Transform::position(const Vector3& v) {
-    localPosition_ = parent_ ? parent_->InverseTransformPoint(v) : v;
-}
+void Transform::rotation(const Quaternion& q) { localRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q); }
 
-Quaternion Transform::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
-}
-
-void Transform::rotation(const Quaternion& q) {
-    localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
-}
-
-Vector3 Transform::lossyScale() const {
-    return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+void Transform::RecomputeWorld() const {
+    const glm::mat4 local = glm::translate(glm::mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
+                            glm::scale(glm::mat4(1), localScale_);
+    if (parent_) {
+        parent_->UpdateWorld();
+        world_ = parent_->world_ * local;
+        worldRotation_ = glm::normalize(parent_->worldRotation_ * localRotation_);
+        worldScale_ = parent_->worldScale_ * localScale_;
+    } else {
+        world_ = local;
+        worldRotation_ = localRotation_;
+        worldScale_ = localScale_;
+    }
+    worldDirty_ = false;
 }
 
 void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
@@ -115,17 +115,6 @@ void Transform::LookAt(const Vector3& worldPoint, const Vector3& worldUp) {
     rotation(glm::quatLookAtLH(glm::normalize(dir), worldUp));
 }
 
-glm::mat4 Transform::localToWorldMatrix() const {
-    glm::mat4 local = glm::translate(glm::mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
-                      glm::scale(glm::mat4(1), localScale_);
-    return parent_ ? parent_->localToWorldMatrix() * local : local;
-}
-
-Vector3 Transform::TransformPoint(const Vector3& local) const {
-    const Vector3 p = localPosition_ + localRotation_ * (localScale_ * local);
-    return parent_ ? parent_->TransformPoint(p) : p;
-}
-
 Vector3 Transform::InverseTransformPoint(const Vector3& world) const {
     const Vector3 inParent = parent_ ? parent_->InverseTransformPoint(world) : world;
     const Vector3 unrotated = glm::inverse(localRotation_) * (inParent - localPosition_);
@@ -150,6 +139,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         world.DetachRoot(*object_);
     }
     parent_ = parent;
+    MarkDirty();
     if (parent_) {
         parent_->children_.push_back(this);
         // A child lives in its parent's scene.
@@ -170,7 +160,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         rotation(worldRot);
         const Vector3 ps = parent_ ? parent_->lossyScale() : Vector3(1);
         auto safeDiv = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
-        localScale_ = {safeDiv(worldScale.x, ps.x), safeDiv(worldScale.y, ps.y), safeDiv(worldScale.z, ps.z)};
+        localScale({safeDiv(worldScale.x, ps.x), safeDiv(worldScale.y, ps.y), safeDiv(worldScale.z, ps.z)});
     }
     object_->RefreshActive(parent_ ? parent_->object_->activeInHierarchy_ : true);
 }

@@ -40,22 +40,40 @@ public:
 
     // -- local placement --
     const Vector3& localPosition() const { return localPosition_; }
-    void localPosition(const Vector3& v) { localPosition_ = v; }
+    void localPosition(const Vector3& v) {
+        localPosition_ = v;
+        MarkDirty();
+    }
     const Quaternion& localRotation() const { return localRotation_; }
-    void localRotation(const Quaternion& q) { localRotation_ = glm::normalize(q); }
+    void localRotation(const Quaternion& q) {
+        localRotation_ = glm::normalize(q);
+        MarkDirty();
+    }
     Vector3 localEulerAngles() const { return EulerFromQuaternion(localRotation_); }
-    void localEulerAngles(const Vector3& e) { localRotation_ = QuaternionFromEuler(e); }
+    void localEulerAngles(const Vector3& e) { localRotation(QuaternionFromEuler(e)); }
     const Vector3& localScale() const { return localScale_; }
-    void localScale(const Vector3& s) { localScale_ = s; }
+    void localScale(const Vector3& s) {
+        localScale_ = s;
+        MarkDirty();
+    }
 
     // -- world placement --
-    Vector3 position() const;
+    Vector3 position() const {
+        UpdateWorld();
+        return Vector3(world_[3]);
+    }
     void position(const Vector3& v);
-    Quaternion rotation() const;
+    Quaternion rotation() const {
+        UpdateWorld();
+        return worldRotation_;
+    }
     void rotation(const Quaternion& q);
     Vector3 eulerAngles() const { return EulerFromQuaternion(rotation()); }  // each in [0, 360)
     void eulerAngles(const Vector3& e) { rotation(QuaternionFromEuler(e)); }
-    Vector3 lossyScale() const;
+    Vector3 lossyScale() const {
+        UpdateWorld();
+        return worldScale_;
+    }
     void SetPositionAndRotation(const Vector3& p, const Quaternion& q);
 
     Vector3 forward() const { return rotation() * kForward; }
@@ -68,18 +86,37 @@ public:
     void RotateAround(const Vector3& point, const Vector3& axis, float degrees);
     void LookAt(const Vector3& worldPoint, const Vector3& worldUp = kUp);
 
-    Vector3 TransformPoint(const Vector3& local) const;
+    Vector3 TransformPoint(const Vector3& local) const {
+        UpdateWorld();
+        return Vector3(world_ * glm::vec4(local, 1));
+    }
     Vector3 InverseTransformPoint(const Vector3& world) const;
     Vector3 TransformDirection(const Vector3& local) const { return rotation() * local; }
     Vector3 InverseTransformDirection(const Vector3& world) const {
         return glm::inverse(rotation()) * world;
     }
-    glm::mat4 localToWorldMatrix() const;
+    const glm::mat4& localToWorldMatrix() const {
+        UpdateWorld();
+        return world_;
+    }
 
 private:
     friend class GameObject;
     friend class World;
     explicit Transform(GameObject* object) : object_(object) {}
+
+    // World placement is cached and recomputed on demand. A dirty transform has only dirty
+    // descendants (a child is cleaned after its parent), so marking stops at the first
+    // transform that is dirty already.
+    void MarkDirty() {
+        if (worldDirty_) return;
+        worldDirty_ = true;
+        for (Transform* c : children_) c->MarkDirty();
+    }
+    void UpdateWorld() const {
+        if (worldDirty_) RecomputeWorld();
+    }
+    void RecomputeWorld() const;
 
     GameObject* object_;
     Transform* parent_ = nullptr;
@@ -87,6 +124,11 @@ private:
     Vector3 localPosition_{0, 0, 0};
     Quaternion localRotation_{1, 0, 0, 0};
     Vector3 localScale_{1, 1, 1};
+
+    mutable bool worldDirty_ = true;
+    mutable glm::mat4 world_{1};
+    mutable Quaternion worldRotation_{1, 0, 0, 0};
+    mutable Vector3 worldScale_{1, 1, 1};
 };
 
 class GameObject : public Handled {
