@@ -77,7 +77,8 @@ VirtualCameraSystem::VirtualCameraSystem() {
 
 Camera* VirtualCameraSystem::MainCamera() {
     if (Camera* cached = main_.Get())
-        if (cached->mainCamera() && cached->isActiveAndEnabled() && !cached->gameObject().destroyPending())
+        if (cached->mainCamera() && cached->isActiveAndEnabled() &&
+            !cached->gameObject().destroyPending())
             return cached;
     // Camera::main() gathers every camera into a list; skip that when there is no camera
     // at all, as in most headless scenes.

@@ -24,7 +24,7 @@ class Camera;
 
 struct LensSettings {
     float fieldOfView = 60;      ///< vertical, degrees [Limit: > 0, < 180]
-    float orthographicSize = 5;  ///< half the view's height in world units, for flat views [Limit: > 0]
+    float orthographicSize = 5;  ///< half height of a flat view, world units [Limit: > 0]
 
     void Fields(FieldVisitor& v);
 };

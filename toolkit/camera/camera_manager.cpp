@@ -31,7 +31,8 @@ void CameraManager::PutOn(engine::Transform* target) {
 void CameraManager::Start() {
     engine::Toggle* toggle = isFollowPlayerToggle.Get();
     if (!toggle)
-        throw std::runtime_error("CameraManager on \"" + gameObject().Path() + "\" has no isFollowPlayerToggle");
+        throw std::runtime_error("CameraManager on \"" + gameObject().Path() +
+                                 "\" has no isFollowPlayerToggle");
     // Shown before the handler listens, so the scene's value is not echoed back into it.
     toggle->isOn(isFollowPlayer);
     // The toggle may outlive this scene's rig; a handler of a rig that is gone does nothing.
@@ -83,11 +84,13 @@ void CameraManager::ZoomIn(float time, float delay) {
         if (CameraManager* rig = self.Get()) rig->UpdateV(v);
     };
     const float leg = time * 0.5f;
-    cache = KorvelPluginsExtensions::DoCount(Lens().lens.fieldOfView, defaultV - kZoomNarrowing, leg, update);
+    cache = KorvelPluginsExtensions::DoCount(Lens().lens.fieldOfView, defaultV - kZoomNarrowing,
+                                             leg, update);
     cache.OnComplete([self, update, leg, delay] {
         CameraManager* rig = self.Get();
         if (!rig) return;
-        rig->cache = KorvelPluginsExtensions::DoCount(rig->Lens().lens.fieldOfView, rig->defaultV, leg, update);
+        rig->cache = KorvelPluginsExtensions::DoCount(rig->Lens().lens.fieldOfView, rig->defaultV,
+                                                      leg, update);
         rig->cache.SetDelay(delay);
     });
 }
@@ -98,7 +101,9 @@ void CameraManager::UpdateV(float x) {
 
 engine::VirtualCamera& CameraManager::Lens() const {
     engine::VirtualCamera* cam = myCamera.Get();
-    if (!cam) throw std::runtime_error("CameraManager on \"" + gameObject().Path() + "\" has no myCamera");
+    if (!cam)
+        throw std::runtime_error("CameraManager on \"" + gameObject().Path() +
+                                 "\" has no myCamera");
     return *cam;
 }
 

@@ -28,7 +28,7 @@ class CameraManager : public Singleton<CameraManager> {
     static constexpr float kZoomNarrowing = 10;  ///< degrees ZoomIn takes off defaultV
 
     // -- set in the editor --
-    float smooth = 30;                             ///< share of the gap closed per second [Limit: >= 0]
+    float smooth = 30;  ///< share of the gap closed per second [Limit: >= 0]
     engine::Ref<engine::VirtualCamera> myCamera;  ///< follows and looks at this rig; required
     bool isBlinkChangePlayer = false;  ///< a new Player or Temporary puts the rig on it at once
     bool isFollowPlayer = true;        ///< whether the rig moves at all

@@ -10,7 +10,9 @@ engine::Tween DOScale(engine::Transform& target, float end, float duration) {
     // accessors safe on their own too.
     const engine::Ref<engine::Transform> t(target);
     engine::Tween tween = engine::TweenService::Get().To(
-        [t] { return t ? t->localScale() : engine::Vector3{1, 1, 1}; },
+        [t] {
+            return t ? t->localScale() : engine::Vector3{1, 1, 1};
+        },
         [t](engine::Vector3 s) {
             if (engine::Transform* tr = t.Get()) tr->localScale(s);
         },

@@ -108,7 +108,8 @@ void UITimerView::Pressing() {
 
 engine::Text& UITimerView::Label() const {
     engine::Text* label = text.Get();
-    if (!label) throw std::runtime_error("\"" + gameObject().Path() + "\" has no text to show the time in");
+    if (!label)
+        throw std::runtime_error("\"" + gameObject().Path() + "\" has no text to show the time in");
     return *label;
 }
 

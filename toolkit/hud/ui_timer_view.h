@@ -32,11 +32,11 @@ class UITimerView : public engine::Component {
     float lastSecond = 10;           ///< s left at or below which a changed text pulses
 
     // -- at run time --
-    bool timeStart = false;    ///< the countdown is running
-    float timeTotal = 0;       ///< s, the length given to SetUp
-    float timeLose = 0;        ///< s of game time since SetUp
-    float timeHas = 0;         ///< s left: timeTotal - timeLose, updated every frame
-    float perSecond = 0.2f;    ///< s until the next refresh of the text
+    bool timeStart = false;         ///< the countdown is running
+    float timeTotal = 0;            ///< s, the length given to SetUp
+    float timeLose = 0;             ///< s of game time since SetUp
+    float timeHas = 0;              ///< s left: timeTotal - timeLose, updated every frame
+    float perSecond = 0.2f;         ///< s until the next refresh of the text
     std::function<void()> EndCall;  ///< called once when the countdown reaches zero
 
     // Starts (or restarts) the countdown with `total` seconds; a previous callback is

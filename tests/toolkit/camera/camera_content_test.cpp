@@ -34,7 +34,8 @@ TEST(CameraContent, TheRigAndItsCameraReadEveryAuthoredField) {
     ])");
     {
         engine::ContentBuilder build(engine::ContentBuilder::Paths::FromSceneRoots);
-        for (size_t i = 0; i < objects.size(); ++i) build.AddSceneObject(objects[i], "scenes/test", i);
+        for (size_t i = 0; i < objects.size(); ++i)
+            build.AddSceneObject(objects[i], "scenes/test", i);
         build.ResolveReferences();
         build.Finish();
     }
@@ -42,7 +43,11 @@ TEST(CameraContent, TheRigAndItsCameraReadEveryAuthoredField) {
 
     CameraManager& rig = CameraManager::Instance();
     auto* cam = world.Find("Virtual Camera")->GetComponent<engine::VirtualCamera>();
-    auto* toggle = world.Find("UIMapNew")->transform().Find("ToggleFollow")->gameObject().GetComponent<engine::Toggle>();
+    auto* toggle = world.Find("UIMapNew")
+                       ->transform()
+                       .Find("ToggleFollow")
+                       ->gameObject()
+                       .GetComponent<engine::Toggle>();
     EXPECT_EQ(rig.smooth, 12);
     EXPECT_EQ(rig.myCamera.Get(), cam);
     EXPECT_TRUE(rig.isBlinkChangePlayer);

@@ -33,9 +33,8 @@ TEST_F(CameraRig, GlidesTowardsThePlayerBySmoothTimesTheFrameClampedToOne) {
         float share;  // of the gap closed in one frame
     };
     const Case cases[] = {
-        {30, 1 / 60.f, 1, 0.5f}, {30, 1 / 120.f, 1, 0.25f}, {30, 1 / 30.f, 1, 1},
-        {30, 0.2f, 1, 1},        {0, 1 / 60.f, 1, 0},       {-30, 1 / 60.f, 1, 0},
-        {30, 1 / 60.f, 0, 0},
+        {30, 1 / 60.f, 1, 0.5f}, {30, 1 / 120.f, 1, 0.25f}, {30, 1 / 30.f, 1, 1}, {30, 0.2f, 1, 1},
+        {0, 1 / 60.f, 1, 0},     {-30, 1 / 60.f, 1, 0},     {30, 1 / 60.f, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "smooth " << c.smooth << ", frame " << c.frame
@@ -165,7 +164,8 @@ TEST_F(CameraRig, ZoomInNarrowsTheViewByTenHoldsItAndComesBack) {
     EXPECT_GT(seen[14], kNormalView - 10);
     EXPECT_LT(seen[14], kNormalView);
     EXPECT_EQ(seen[29], kNormalView - 10);
-    for (int f = 30; f < 75; ++f) EXPECT_NEAR(seen[f], kNormalView - 10, 1e-3f) << "frame " << f + 1;
+    for (int f = 30; f < 75; ++f)
+        EXPECT_NEAR(seen[f], kNormalView - 10, 1e-3f) << "frame " << f + 1;
     EXPECT_GT(seen[89], kNormalView - 10);
     EXPECT_LT(seen[89], kNormalView);
     EXPECT_EQ(seen[104], kNormalView);
@@ -186,7 +186,8 @@ TEST_F(CameraRig, ASecondZoomInRestartsFromThePartlyNarrowedView) {
     for (int f = 1; f < 30; ++f) EXPECT_LE(seen[f], seen[f - 1]) << "frame " << f + 1;
     EXPECT_EQ(seen[29], kNormalView - 10);
     // Where the first pulse would have come back, the second still holds.
-    for (int f = 30; f < 75; ++f) EXPECT_NEAR(seen[f], kNormalView - 10, 1e-3f) << "frame " << f + 1;
+    for (int f = 30; f < 75; ++f)
+        EXPECT_NEAR(seen[f], kNormalView - 10, 1e-3f) << "frame " << f + 1;
     EXPECT_EQ(seen[104], kNormalView);
     EXPECT_GE(*std::min_element(seen.begin(), seen.end()), kNormalView - 10);
 }
@@ -224,10 +225,12 @@ TEST_F(CameraRig, AMissingToggleOrCameraIsReportedWithTheRigsPath) {
         c.clear(*rig);
         engine::LogCapture log;
         Frames(1);
-        const bool reported = std::any_of(log.entries().begin(), log.entries().end(), [&](const engine::LogEntry& e) {
-            return e.level == engine::LogLevel::Error && e.text.find("\"CameraManager\"") != std::string::npos &&
-                   e.text.find(c.missing) != std::string::npos;
-        });
+        const bool reported =
+            std::any_of(log.entries().begin(), log.entries().end(), [&](const engine::LogEntry& e) {
+                return e.level == engine::LogLevel::Error &&
+                       e.text.find("\"CameraManager\"") != std::string::npos &&
+                       e.text.find(c.missing) != std::string::npos;
+            });
         EXPECT_TRUE(reported);
     }
 }

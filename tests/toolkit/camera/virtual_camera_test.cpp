@@ -67,7 +67,8 @@ TEST_F(VirtualCameraRig, StraightAboveItsTargetItStillHasAHeading) {
 TEST_F(VirtualCameraRig, TheLiveCameraOfHighestPriorityDrivesTheMainCamera) {
     engine::Camera& view = world.CreateObject("Main Camera").AddComponent<engine::Camera>();
     view.mainCamera(true);
-    engine::VirtualCamera& close = world.CreateObject("Close").AddComponent<engine::VirtualCamera>();
+    engine::VirtualCamera& close =
+        world.CreateObject("Close").AddComponent<engine::VirtualCamera>();
     close.lens.fieldOfView = 25;
     close.transform().position({0, 3, 0});
     close.priority = cam->priority + 1;

@@ -46,7 +46,8 @@ TEST_F(Views, StandStillAndNeverEndWhileTimeIsFrozenOrTheViewIsSwitchedOff) {
             SCOPED_TRACE(std::string(kind.name) + ", " + freeze.name);
             UITimerView& view = Fresh(kind);
             int ends = 0;
-            view.SetUp(2, [&] { ++ends; }, false);
+            view.SetUp(
+                2, [&] { ++ends; }, false);
             Frames(30);
             const std::string shown = Label(view).text();
             const float lost = view.timeLose;

@@ -31,9 +31,9 @@ TEST_F(RebirthCountdown, RoundsToTheNearestSecondWithHalvesToTheEvenNeighbour) {
         float left;
         const char* text;
     };
-    for (const Case& c : {Case{4.5f, "4"}, Case{3.5f, "4"}, Case{2.5f, "2"}, Case{1.5f, "2"},
-                          Case{0.5f, "0"}, Case{4.49f, "4"}, Case{4.51f, "5"}, Case{5, "5"},
-                          Case{0.2f, "0"}, Case{-0.01f, "0"}}) {
+    for (const Case& c :
+         {Case{4.5f, "4"}, Case{3.5f, "4"}, Case{2.5f, "2"}, Case{1.5f, "2"}, Case{0.5f, "0"},
+          Case{4.49f, "4"}, Case{4.51f, "5"}, Case{5, "5"}, Case{0.2f, "0"}, Case{-0.01f, "0"}}) {
         view.Show(c.left);
         EXPECT_EQ(Label(view).text(), c.text) << c.left;
         EXPECT_EQ(view.perSecond, UITimerView::kRefreshInterval);
@@ -43,7 +43,8 @@ TEST_F(RebirthCountdown, RoundsToTheNearestSecondWithHalvesToTheEvenNeighbour) {
 TEST_F(RebirthCountdown, CountsFiveDownToZeroEachNumberShownOnceItsTimeRoundsToIt) {
     UITimerView& view = MakeView<UITimerCountView>();
     int ends = 0;
-    view.SetUp(5, [&] { ++ends; }, false);
+    view.SetUp(
+        5, [&] { ++ends; }, false);
     std::vector<std::string> seen{Label(view).text()};
     int frames = 0;
     float before = view.timeHas;
@@ -85,7 +86,8 @@ TEST_F(RebirthCountdown, EachNewNumberPopsHoldsHalfASecondThenShrinksAndFades) {
     // Up to full in 0.1 s (it already is), held 0.5 s, then 0.3 s to transparent and half
     // size: 54 frames of 1/60 s in all.
     int at = 0;
-    for (const Step& s : {Step{5, 1, 1}, Step{30, 1, 1}, Step{35, 1, 1}, Step{54, 0, 0.5f}, Step{90, 0, 0.5f}}) {
+    for (const Step& s :
+         {Step{5, 1, 1}, Step{30, 1, 1}, Step{35, 1, 1}, Step{54, 0, 0.5f}, Step{90, 0, 0.5f}}) {
         Frames(s.frame - at);
         at = s.frame;
         EXPECT_NEAR(Alpha(view), s.alpha, 1e-4f) << "frame " << s.frame;

@@ -85,15 +85,20 @@ TEST_F(LevelTimer, APulseGoesTo1Point2In0Point1SecondsAndBackTo1In0Point25) {
     view.SetUp(10.1f);
     while (Label(view).text() != "00:09") Frames(1);
 
-    const auto ease = [](float t) { return engine::EaseValue(engine::TweenService::Get().defaultEase(), t); };
+    const auto ease = [](float t) {
+        return engine::EaseValue(engine::TweenService::Get().defaultEase(), t);
+    };
     struct Step {
         int frame;  // frames after the one that changed the text
         float scale;
     };
     const Step steps[] = {
-        {0, 1 + 0.2f * ease(1 / 6.0f)},   {2, 1 + 0.2f * ease(0.5f)},
-        {5, 1.2f},                        {6, 1.2f - 0.2f * ease(1 / 15.0f)},
-        {13, 1.2f - 0.2f * ease(8 / 15.0f)}, {20, 1},
+        {0, 1 + 0.2f * ease(1 / 6.0f)},
+        {2, 1 + 0.2f * ease(0.5f)},
+        {5, 1.2f},
+        {6, 1.2f - 0.2f * ease(1 / 15.0f)},
+        {13, 1.2f - 0.2f * ease(8 / 15.0f)},
+        {20, 1},
         {30, 1},
     };
     int at = 0;
