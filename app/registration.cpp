@@ -7,6 +7,7 @@
 #include "toolkit/movement/input_manager_types.h"
 #include "toolkit/movement/movement_types.h"
 #include "toolkit/rigs/rig_helper_types.h"
+#include "toolkit/scoring/scoring_types.h"
 
 namespace app {
 
@@ -18,6 +19,7 @@ void RegisterAllTypes() {
     Korvel::RegisterRigHelperTypes();
     Korvel::RegisterMovementTypes();
     Korvel::RegisterInputManagerTypes();
+    Korvel::RegisterScoringTypes();
 }
 
 }  // namespace app
