@@ -1,8 +1,10 @@
 #include "app/registration.h"
 
 #include "engine/rig/rig_system.h"
+#include "toolkit/camera/camera_types.h"
 #include "toolkit/core/core_types.h"
 #include "toolkit/economy/wait_trigger_types.h"
+#include "toolkit/hud/hud_types.h"
 #include "toolkit/levels/level_types.h"
 #include "toolkit/movement/input_manager_types.h"
 #include "toolkit/movement/movement_types.h"
@@ -20,6 +22,8 @@ void RegisterAllTypes() {
     Korvel::RegisterMovementTypes();
     Korvel::RegisterInputManagerTypes();
     Korvel::RegisterScoringTypes();
+    Korvel::RegisterHudTypes();
+    Korvel::RegisterCameraTypes();
 }
 
 }  // namespace app

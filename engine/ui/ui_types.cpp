@@ -4,6 +4,7 @@
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/toggle.h"
 
 namespace engine {
 
@@ -12,6 +13,7 @@ void RegisterUiTypes() {
     TypeRegistry::RegisterComponent<Image>("Image");
     TypeRegistry::RegisterComponent<CanvasGroup>("CanvasGroup");
     TypeRegistry::RegisterComponent<EventSystem>("EventSystem");
+    TypeRegistry::RegisterComponent<Toggle>("Toggle");
 }
 
 }  // namespace engine

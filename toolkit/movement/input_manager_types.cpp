@@ -2,7 +2,7 @@
 
 #include "engine/input/input_types.h"
 #include "engine/scene/registry.h"
-#include "engine/ui/toggle.h"
+#include "engine/ui/ui_types.h"
 #include "toolkit/movement/joystick_display.h"
 #include "toolkit/movement/player_character_input_manager.h"
 
@@ -10,8 +10,7 @@ namespace Korvel {
 
 void RegisterInputManagerTypes() {
     engine::RegisterInputTypes();
-    // The UI module's registration does not know the toggle yet.
-    engine::TypeRegistry::RegisterComponent<engine::Toggle>("Toggle");
+    engine::RegisterUiTypes();  // the joystick display's toggle
     engine::TypeRegistry::RegisterComponent<PlayerCharacterInputManager>(
         "PlayerCharacterInputManager");
     engine::TypeRegistry::RegisterComponent<JoystickDisplay>("JoystickDisplay");
