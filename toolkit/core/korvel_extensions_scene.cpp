@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/anim/animator.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
@@ -151,6 +152,16 @@ engine::Vector2 ToV2YZ(const engine::Vector3& position) {
 
 float Progress(int length, int index) {
     return static_cast<float>(index) / static_cast<float>(length);
+}
+
+void SetTrigger(std::span<engine::Animator* const> animators, std::string_view name) {
+    for (engine::Animator* a : animators)
+        if (a) a->SetTrigger(name);
+}
+
+void SetTrigger(std::span<engine::Animator* const> animators, int id) {
+    for (engine::Animator* a : animators)
+        if (a) a->SetTrigger(id);
 }
 
 engine::Vector3 GetWorldPositionOfCanvasElement(const engine::Transform& element) {

@@ -3,11 +3,10 @@
 // navigation mesh, vectors, a sideways-steering turn and a repeating real-time callback.
 // The collection helpers and the state table builders add to the same namespace in their
 // own headers.
-//
-// Not here: the animator trigger setter (it comes with the animator).
 
 #include <cstdint>
 #include <exception>
+#include <span>
 #include <functional>
 #include <memory>
 #include <ranges>
@@ -22,6 +21,7 @@
 #include "engine/ui/sprite.h"
 
 namespace engine {
+class Animator;
 class Collider;
 class Collision;
 class ControllerColliderHit;
@@ -76,6 +76,11 @@ void SetActive(R&& list, bool show = true) {
         ++index;
     }
 }
+
+// Sets the trigger parameter, by name or by hashed id, on every animator listed; an empty
+// entry is skipped.
+void SetTrigger(std::span<engine::Animator* const> animators, std::string_view name);
+void SetTrigger(std::span<engine::Animator* const> animators, int id);
 
 // -- layers and physics --
 
