@@ -65,6 +65,20 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
 
 constexpr float kMinExtent = 1e-4f;
 
+class DynamicsWorld final : public btDiscreteDynamicsWorld {
+  public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    // Bullet never moves a kinematic body, and PlaceBody() refreshes its bounds whenever
+    // it is put somewhere: working them out again at every step would change nothing.
+    void updateAabbs() override {
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btCollisionObject* o = m_collisionObjects[i];
+            if ((o->getUserIndex() & (kBody | kDynamic)) == kBody) continue;
+            if (m_forceUpdateAllAabbs || o->isActive()) updateSingleAabb(o);
+        }
+    }
+};
+
 template <class T>
 void EraseValue(std::vector<T*>& v, T* value) {
     auto it = std::find(v.begin(), v.end(), value);
@@ -94,11 +108,16 @@ void Simulation::CreateWorld() {
     dispatcher_ = std::make_unique<Dispatcher>(config_.get());
     dispatcher_->setNearCallback(&NearCallback);
     broadphase_ = std::make_unique<btDbvtBroadphase>();
+    // A moving proxy whose bounds leave its tree leaf makes the broadphase search the whole
+    // tree for new pairs. Leaves stretched along the motion are left far less often by
+    // bones that follow an animation every step; pairs still count only when the exact
+    // tests after it (narrow phase, trigger tests, queries) say the shapes meet.
+    broadphase_->m_prediction = 1;
     filter_ = std::make_unique<PairFilter>();
     broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(filter_.get());
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
-                                                       solver_.get(), config_.get());
+    world_ = std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                             config_.get());
     world_->setGravity(ToBt(gravity_));
     world_->setForceUpdateAllAabbs(false);
 }
