@@ -1,6 +1,7 @@
 #include "app/registration.h"
 
 #include "engine/rig/rig_system.h"
+#include "game/match/match_types.h"
 #include "toolkit/camera/camera_types.h"
 #include "toolkit/core/core_types.h"
 #include "toolkit/economy/wait_trigger_types.h"
@@ -24,6 +25,7 @@ void RegisterAllTypes() {
     Korvel::RegisterScoringTypes();
     Korvel::RegisterHudTypes();
     Korvel::RegisterCameraTypes();
+    RegisterMatchTypes();
 }
 
 }  // namespace app
