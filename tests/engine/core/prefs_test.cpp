@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "tests/engine/core/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace engine {
 namespace {

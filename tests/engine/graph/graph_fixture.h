@@ -10,6 +10,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "engine/graph/scene_variables.h"
 #include "engine/scene/fields.h"
 #include "engine/scene/world.h"
+#include "tests/support/temp_dir.h"
 
 namespace engine::graph_test {
 
@@ -93,10 +95,9 @@ class GraphTest : public ::testing::Test {
         World::Get().Reset();
         onCall = nullptr;
         Assets::Clear();
-        if (!temp_.empty()) {
-            std::error_code ec;
-            std::filesystem::remove_all(temp_, ec);
-        }
+        // Later tests in this process read the real content again.
+        if (temp_) Assets::SetRoot(savedRoot_);
+        temp_.reset();
     }
 
     // The graph (JSON text) lives as long as the test.
@@ -117,12 +118,10 @@ class GraphTest : public ::testing::Test {
 
     // Files under a fresh asset root.
     void Write(const std::string& path, const std::string& text) {
-        if (temp_.empty()) {
-            std::string pattern =
-                (std::filesystem::temp_directory_path() / "kh-graph-XXXXXX").string();
-            ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-            temp_ = pattern;
-            Assets::SetRoot(temp_ / "assets");
+        if (!temp_) {
+            savedRoot_ = Assets::Root();
+            temp_.emplace();
+            Assets::SetRoot(temp_->path() / "assets");
         }
         const std::filesystem::path file = Assets::Root() / (path + ".json");
         std::filesystem::create_directories(file.parent_path());
@@ -131,7 +130,8 @@ class GraphTest : public ::testing::Test {
 
   private:
     std::vector<std::unique_ptr<Graph>> graphs_;
-    std::filesystem::path temp_;
+    std::optional<test::TempDir> temp_;
+    std::filesystem::path savedRoot_;
 };
 
 // A graph that writes `label` on every custom event `event`.

@@ -15,6 +15,7 @@
 #include "engine/scene/content_fields.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/world.h"
+#include "tests/support/temp_dir.h"
 
 namespace engine::content_test {
 
@@ -127,18 +128,12 @@ class ContentTest : public ::testing::Test {
         Assets::Clear();
         hooks.clear();
         RegisterTypes();
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "kh-content-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        temp_ = pattern;
-        std::filesystem::create_directories(temp_ / "assets");
-        Assets::SetRoot(temp_ / "assets");
+        std::filesystem::create_directories(temp_.path() / "assets");
+        Assets::SetRoot(temp_.path() / "assets");
     }
     void TearDown() override {
         World::Get().Reset();
         Assets::Clear();
-        std::error_code ec;
-        std::filesystem::remove_all(temp_, ec);
     }
 
     // Writes the file of asset path `path` ("templates/guy" is <root>/templates/guy.json).
@@ -161,7 +156,7 @@ class ContentTest : public ::testing::Test {
     }
 
   private:
-    std::filesystem::path temp_;
+    test::TempDir temp_;
 };
 
 }  // namespace engine::content_test

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,23 +12,21 @@
 #include "engine/ui/graphic.h"
 #include "game/match/score_view.h"
 #include "toolkit/core/event_manager.h"
+#include "tests/support/temp_dir.h"
 #include "toolkit/scoring/score_manager.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 class ScoreViewTest : public ::testing::Test {
 protected:
     void SetUp() override { Fresh(); }
-    void TearDown() override { fs::remove(prefsFile); }
+    void TearDown() override { engine::Prefs::UseFile(engine::UserDataDir() / "prefs.json"); }
 
     // An empty world with the panel in it and an empty preference file.
     void Fresh() {
         engine::World::Get().Reset();
-        prefsFile = fs::temp_directory_path() / ("kh-score-view-" + std::to_string(::getpid()) + ".json");
-        fs::remove(prefsFile);
-        engine::Prefs::UseFile(prefsFile);
+        temp_.emplace();
+        engine::Prefs::UseFile(temp_->path() / "prefs.json");
         engine::GameObject& panel = engine::World::Get().CreateObject("Result");
         view = &panel.AddComponent<ScoreView>();
         view->ranking = &engine::World::Get().CreateObject("Ranking", &panel.transform()).AddComponent<engine::Text>();
@@ -50,7 +46,7 @@ protected:
         }
     }
 
-    fs::path prefsFile;
+    std::optional<engine::test::TempDir> temp_;
     ScoreView* view = nullptr;
 };
 

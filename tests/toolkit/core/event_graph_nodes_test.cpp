@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -18,6 +19,7 @@
 #include "engine/graph/scene_variables.h"
 #include "engine/scene/fields.h"
 #include "event_spy.h"
+#include "tests/support/temp_dir.h"
 
 namespace Korvel::event_test {
 namespace {
@@ -58,7 +60,9 @@ class EventNodes : public ::testing::Test {
     void TearDown() override {
         World::Get().Reset();
         engine::Assets::Clear();
-        if (!temp_.empty()) std::filesystem::remove_all(temp_);
+        // Later tests in this process read the real content again.
+        if (temp_) engine::Assets::SetRoot(savedRoot_);
+        temp_.reset();
     }
 
     // "Go" (one argument) -> raise -> probe "after"; arg0 feeds myValue when `argToValue`.
@@ -81,12 +85,10 @@ class EventNodes : public ::testing::Test {
     }
 
     void Write(const std::string& path, const std::string& text) {
-        if (temp_.empty()) {
-            std::string pattern =
-                (std::filesystem::temp_directory_path() / "kh-events-XXXXXX").string();
-            ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-            temp_ = pattern;
-            engine::Assets::SetRoot(temp_ / "assets");
+        if (!temp_) {
+            savedRoot_ = engine::Assets::Root();
+            temp_.emplace();
+            engine::Assets::SetRoot(temp_->path() / "assets");
         }
         const std::filesystem::path file = engine::Assets::Root() / (path + ".json");
         std::filesystem::create_directories(file.parent_path());
@@ -95,7 +97,8 @@ class EventNodes : public ::testing::Test {
 
   private:
     std::vector<std::unique_ptr<Graph>> graphs_;
-    std::filesystem::path temp_;
+    std::optional<engine::test::TempDir> temp_;
+    std::filesystem::path savedRoot_;
 };
 
 TEST_F(EventNodes, TheStartPagesGraphRaisesGameTypeTrueAndGoesOnOnceTheListenersReturned) {

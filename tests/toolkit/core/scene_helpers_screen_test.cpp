@@ -6,11 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include <unistd.h>
-
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
 #include "engine/scene/world.h"
+#include "tests/support/temp_dir.h"
 #include "toolkit/core/korvel_extensions_scene.h"
 
 namespace {
@@ -30,15 +29,14 @@ class ScreenHelpers : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::World::Get().Reset();
-        dir = fs::temp_directory_path() / ("kh-sprite-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
+        dir = temp_.path();
     }
-    void TearDown() override { fs::remove_all(dir); }
     std::string Write(const std::string& name, const void* data, size_t size) {
         const fs::path p = dir / name;
         std::ofstream(p, std::ios::binary).write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
         return p.string();
     }
+    engine::test::TempDir temp_;
     fs::path dir;
 };
 

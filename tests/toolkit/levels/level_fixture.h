@@ -18,6 +18,7 @@
 #include "engine/scene/world.h"
 #include "toolkit/core/korvel_extensions_collections.h"
 #include "toolkit/levels/level_controller_puzzle.h"
+#include "tests/support/temp_dir.h"
 
 namespace Korvel::levels_test {
 
@@ -72,10 +73,6 @@ class LevelTest : public ::testing::Test {
         World().Reset();
         // The captured log is what the tests read; the console would only repeat it.
         engine::Log::SetEcho(false);
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "kh-levels-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        temp_ = pattern;
         engine::Prefs::UseFile(PrefsFile());
     }
     void TearDown() override {
@@ -83,13 +80,11 @@ class LevelTest : public ::testing::Test {
         engine::Log::SetEcho(true);
         // Later tests must not write into this folder once it is gone.
         engine::Prefs::UseFile(temp_ / "after.json");
-        std::error_code ec;
-        std::filesystem::remove_all(temp_, ec);
     }
 
     static engine::World& World() { return engine::World::Get(); }
     std::filesystem::path PrefsFile() const { return temp_ / "prefs.json"; }
-    const std::filesystem::path& TempDir() const { return temp_; }
+    const std::filesystem::path& TempDir() const { return temp_.path(); }
 
     // The start of a new run: the scene's objects are gone and the preferences are read
     // back from their file.
@@ -115,7 +110,7 @@ class LevelTest : public ::testing::Test {
     engine::LogCapture log;
 
   private:
-    std::filesystem::path temp_;
+    engine::test::TempDir temp_;
 };
 
 }  // namespace Korvel::levels_test

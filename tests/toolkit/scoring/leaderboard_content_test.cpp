@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -19,6 +20,7 @@
 #include "leaderboard_fixture.h"
 #include "toolkit/scoring/scoring_types.h"
 #include "toolkit/scoring/sprite_asset.h"
+#include "tests/support/temp_dir.h"
 
 namespace Korvel::scoring_test {
 namespace {
@@ -41,29 +43,23 @@ class LeaderboardContent : public LeaderboardTest {
         LeaderboardTest::TearDown();
         engine::Assets::Clear();
         SceneVariables::Clear();
-        if (!temp_.empty()) {
-            engine::Assets::SetRoot(savedRoot_);
-            std::error_code ec;
-            std::filesystem::remove_all(temp_, ec);
-        }
+        if (temp_) engine::Assets::SetRoot(savedRoot_);
+        temp_.reset();
     }
 
     // Files under a fresh asset root, for this test only.
     void Write(const std::string& file, const std::string& bytes) {
-        if (temp_.empty()) {
-            std::string pattern =
-                (std::filesystem::temp_directory_path() / "kh-scoring-XXXXXX").string();
-            ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-            temp_ = pattern;
+        if (!temp_) {
             savedRoot_ = engine::Assets::Root();
-            engine::Assets::SetRoot(temp_);
+            temp_.emplace();
+            engine::Assets::SetRoot(temp_->path());
         }
-        const std::filesystem::path path = temp_ / file;
+        const std::filesystem::path path = temp_->path() / file;
         std::filesystem::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << bytes;
     }
 
-    std::filesystem::path temp_;
+    std::optional<engine::test::TempDir> temp_;
     std::filesystem::path savedRoot_;
 };
 

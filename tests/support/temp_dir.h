@@ -1,5 +1,6 @@
 #pragma once
-// A fresh folder for one test, removed with everything in it when the test ends.
+// A fresh folder for one test, removed with everything in it when the test ends; and
+// whole-file reads and writes. Shared by every test folder.
 
 #include <unistd.h>
 
@@ -14,7 +15,7 @@ namespace engine::test {
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kh-core-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "kh-test-XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
         path_ = pattern;
     }
