@@ -1,0 +1,43 @@
+#pragma once
+// The roster: the guys alive in the match, and the timed rebirth of a dead one at its own
+// birth place. While the player is dead the rebirth countdown shows and the camera
+// follows the leader; rivals come back after the same delay without any display.
+
+#include <vector>
+
+#include "engine/core/handle.h"
+#include "engine/core/math.h"
+#include "toolkit/core/singleton.h"
+
+class PlayerBody;
+
+namespace engine {
+class FieldVisitor;
+class Transform;
+}  // namespace engine
+
+class PlayerController : public Korvel::Singleton<PlayerController> {
+  public:
+    float rebornTime = 5;  ///< seconds from death to rebirth, player and rivals alike [>= 0]
+
+    // The live guys, in the order they joined or came back. Read by the NPC search and
+    // the faint check; guys append themselves on their first frame.
+    static inline std::vector<engine::Ref<PlayerBody>> Players;
+    // The human player's guy, set by that guy on its first frame.
+    static inline engine::Ref<PlayerBody> Player;
+
+    void Fields(engine::FieldVisitor& v) override;
+
+    // Called by the level builder before any guy's first frame; neither argument is read.
+    void GameBuild(bool editor, engine::Vector3 position);
+    // `who` was delivered into a score hole: it leaves the roster and its rebirth is
+    // scheduled (through the on-screen countdown for the player).
+    void PlayerDead(PlayerBody& who);
+    // Points the camera at the leader other than the player.
+    void FollowFirst();
+    // The rebirth, unless the match has ended meanwhile.
+    void EndDead(PlayerBody& who);
+};
+
+// Registers the roster's component types for content files.
+void RegisterRosterTypes();
