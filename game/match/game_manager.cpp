@@ -1,0 +1,159 @@
+#include "game/match/game_manager.h"
+
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/graph/events.h"
+#include "engine/graph/scene_variables.h"
+#include "engine/nav/level_geometry.h"
+#include "engine/scene/fields.h"
+#include "engine/scene/world.h"
+#include "engine/tween/tween.h"
+#include "game/match/player_controller.h"
+#include "toolkit/core/common_korvel.h"
+#include "toolkit/core/event_manager.h"
+#include "toolkit/core/korvel_extensions_scene.h"
+#include "toolkit/core/korvel_string_extensions.h"
+#include "toolkit/hud/ui_timer_count_view.h"
+#include "toolkit/hud/ui_timer_view.h"
+#include "toolkit/levels/level_controller_puzzle.h"
+#include "toolkit/levels/puzzle_level.h"
+#include "toolkit/scoring/ui_score_list_view.h"
+
+// A reference the scene left unset is reported, naming this object and the field, and the
+// step that needs it is skipped: the rest of the match end (the stored level, the scene
+// variable, the graphs) still happens, where a throw would leave it half done.
+
+namespace {
+
+constexpr const char* kBornPlace = "BornPlace";
+
+Korvel::LevelControllerPuzzle* LevelList(const GameManager& self, const char* when) {
+    Korvel::LevelControllerPuzzle* list = Korvel::LevelControllerPuzzle::instance.Get();
+    if (!list)
+        engine::Log::Error("GameManager on \"" + self.gameObject().Path() + "\": no level list (LevelControllerPuzzle) in the scene to " + when);
+    return list;
+}
+
+void Missing(const GameManager& self, const char* field, const char* what) {
+    engine::Log::Error("GameManager on \"" + self.gameObject().Path() + "\": " + field + " is not set, so " + what);
+}
+
+std::string LevelName(const Korvel::LevelItemPuzzle& level) {
+    if (!level.levelname.empty()) return level.levelname;
+    return level.levelPrefab ? level.levelPrefab->name() : std::string("(unnamed)");
+}
+
+}  // namespace
+
+void GameManager::Fields(engine::FieldVisitor& v) {
+    v("reloadScene", reloadScene);
+    v("map", map);
+    v("player", player);
+    v("UiMap", UiMap);
+    v("timerView", timerView);
+    v("countView", countView);
+    v("scoreListView", scoreListView);
+    v("levelPrefab", levelPrefab);
+    v("puzzleLevel", puzzleLevel);
+}
+
+void GameManager::OnValidate() {
+    engine::World& world = engine::World::Get();
+    if (engine::GameObject* o = world.Find("Map")) map = &o->transform();
+    if (engine::GameObject* o = world.Find("Player")) player = o;
+    if (engine::GameObject* o = world.Find("UIMapNew")) UiMap = o;
+}
+
+bool GameManager::GameType() const {
+    bool running = false;
+    engine::graph::SceneVariables::Get(kGameTypeVariable).TryGet(running);
+    return running;
+}
+
+void GameManager::Start() {
+    if (Korvel::LevelControllerPuzzle* list = LevelList(*this, "build the level")) list->BuildLevel();
+    // Subscribed even when nothing was built, so that the match can still end and move on.
+    Korvel::EventManager::GameType.Add(this, &GameManager::GameTypeChange);
+    Korvel::EventManager::GameNext.Add(this, &GameManager::GameNext);
+    Korvel::EventManager::GameLevelUp.Add(this, &GameManager::LevelUp);
+}
+
+void GameManager::BeforeBuild(const Korvel::LevelItemPuzzle& level, bool editor) {
+    engine::Transform* parent = map.Get();
+    if (!parent || editor) return;
+    Korvel::LevelControllerPuzzle* list = Korvel::LevelControllerPuzzle::instance.Get();
+    engine::Transform* root = parent;
+    if (!list || !list->debugOpen) {
+        if (!level.levelPrefab) {
+            engine::Log::Error("Level \"" + LevelName(level) + "\" has no level template: nothing built");
+            return;
+        }
+        Korvel::KorvelExtensions::Clear(*parent);
+        engine::Log::Info(level.levelPrefab->name());
+        root = &engine::Instantiate(*level.levelPrefab, parent).transform();
+    }
+    // The old level's children are still there until the end of the frame, but they are
+    // not under the new root, so the bake sees only the new level.
+    try {
+        engine::BakeLevel(*root, LevelName(level));
+    } catch (const std::exception& e) {
+        // The match can still be played without the mesh (the player walks; rivals stand),
+        // so the build goes on rather than leaving the scene without a roster.
+        engine::Log::Error(e.what());
+    }
+    engine::Transform* born = Korvel::KorvelExtensions::FindChildByName(*root, kBornPlace);
+    if (!born)
+        engine::Log::Error("Level \"" + LevelName(level) + "\" has no \"" + kBornPlace +
+                           "\" object: the roster is created at the level's origin");
+    PlayerController::Instance().GameBuild(false, born ? born->position() : root->position());
+}
+
+void GameManager::GameBuild(bool /*editor*/) {}
+
+void GameManager::GameTypeChange(bool ready) {
+    engine::Log::Info("Game type: " + Korvel::KorvelStringExtensions::AddColor(ready ? "True" : "False", {0, 1, 0, 1}));
+    if (!ready) GameEnd(false);
+    engine::graph::RaiseHook(Korvel::EventNames::EventMangerUnitBool, ready);
+}
+
+void GameManager::GameEnd(bool /*win*/) {
+    if (Korvel::UITimerCountView* count = countView.Get())
+        count->gameObject().SetActive(false);
+    else
+        Missing(*this, "countView", "no rebirth countdown is hidden");
+    LevelUp();
+    engine::graph::SceneVariables::Set(kGameTypeVariable, false);
+    if (engine::GameObject* ui = UiMap.Get())
+        engine::graph::TriggerCustomEvent(*ui, kGameTypeChangeEvent);
+    else
+        Missing(*this, "UiMap", "the UI is not told that the match is over");
+}
+
+void GameManager::LevelUp() {
+    if (Korvel::LevelControllerPuzzle* list = LevelList(*this, "move to the next level")) list->LevelUp();
+}
+
+void GameManager::GameNext() {
+    if (!reloadScene) {
+        if (Korvel::LevelControllerPuzzle* list = LevelList(*this, "rebuild the level")) list->BuildLevel();
+        return;
+    }
+    // Delayed calls are tweens that outlive the scene: a rival's rebirth pending from this
+    // match would otherwise run in the next one.
+    engine::TweenService::Get().KillAll(false);
+    engine::World& world = engine::World::Get();
+    world.LoadScene(world.activeScene().buildIndex());
+}
+
+void GameManager::ShowDeadCount(float rebornTime, std::function<void()> callback) {
+    Korvel::UITimerCountView* count = countView.Get();
+    if (!count) {
+        // Without the view the countdown would never end, and the player never come back.
+        Missing(*this, "countView", "the player's rebirth comes without a countdown");
+        if (callback) Korvel::CommonKorvel::Invoke(rebornTime, std::move(callback));
+        return;
+    }
+    count->gameObject().SetActive(true);
+    count->SetUp(rebornTime, std::move(callback), false);
+}
