@@ -19,6 +19,7 @@
 #include "engine/scene/game_object.h"
 #include "engine/tween/tween.h"
 #include "game/guys/guy_setting.h"
+#include "game/match/game_manager.h"
 #include "game/match/player_controller.h"
 #include "toolkit/camera/camera_manager.h"
 #include "toolkit/core/event_manager.h"
@@ -38,7 +39,8 @@ engine::Rigidbody* RootBody(const engine::Puppet* puppet) {
 
 bool GuyGameRunning() {
     bool running = false;
-    return engine::graph::SceneVariables::Get("GameType").TryGet(running) && running;
+    // Read where GameManager keeps it, without making a manager appear in a bare scene.
+    return engine::graph::SceneVariables::Get(GameManager::kGameTypeVariable).TryGet(running) && running;
 }
 
 PlayerBody::PlayerBody() { prefixName = "PlayerState"; }

@@ -6,21 +6,11 @@
 #include "engine/scene/game_object.h"
 #include "engine/scene/registry.h"
 #include "game/guys/player_body.h"
+#include "game/match/game_manager.h"
+#include "game/match/level_controller.h"
 #include "toolkit/camera/camera_manager.h"
 #include "toolkit/core/common_korvel.h"
 #include "toolkit/scoring/score_manager.h"
-
-namespace {
-
-// The on-screen countdown of the player's rebirth, calling `done` when it reaches zero.
-void ShowDeadCount(float seconds, std::function<void()> done) {
-    Korvel::CommonKorvel::Invoke(seconds, std::move(done));
-}
-
-// The birth place recorded for a spawned root: the root stands where it was spawned.
-engine::Transform* BornPlaceOf(engine::Transform& root) { return &root; }
-
-}  // namespace
 
 void PlayerController::Fields(engine::FieldVisitor& v) { v("rebornTime", rebornTime); }
 
@@ -39,7 +29,7 @@ void PlayerController::PlayerDead(PlayerBody& who) {
         Korvel::CommonKorvel::Invoke(rebornTime, rebirth);
         return;
     }
-    ShowDeadCount(rebornTime, rebirth);
+    GameManager::Instance().ShowDeadCount(rebornTime, rebirth);
     FollowFirst();
 }
 
@@ -60,11 +50,14 @@ void PlayerController::FollowFirst() {
 }
 
 void PlayerController::EndDead(PlayerBody& who) {
-    if (!GuyGameRunning()) return;
+    if (!GameManager::Instance().GameType()) return;
+    // The guy sits on a direct child of the spawned root, for which the place was recorded.
     engine::Transform* root = who.transform().parent();
-    engine::Transform* bornPlace = root ? BornPlaceOf(*root) : nullptr;
-    // A guy outside a spawned root has no birth place: it comes back where it is.
-    who.Reborn(bornPlace ? *bornPlace : who.transform());
+    engine::Transform* bornPlace = LevelController::Instance().GetBornPlace(root);
+    // A root the level controller did not spawn (a guy placed by hand) has no record: the
+    // root itself stands where the guy was put, and a missing place must not end the frame.
+    if (!bornPlace) bornPlace = root ? root : &who.transform();
+    who.Reborn(*bornPlace);
     Players.emplace_back(&who);
     Korvel::ScoreManager::Instance().IsStopScore(engine::Ref<engine::Transform>(&who.transform()),
                                                  false);

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/ui/graphic.h"
+#include "game/match/game_manager.h"
+#include "game/match/level_controller.h"
 #include "tests/game/guys/guy_scene.h"
+#include "toolkit/hud/ui_timer_count_view.h"
 #include "toolkit/camera/camera_manager.h"
 #include "toolkit/core/event_manager.h"
 #include "toolkit/scoring/score_manager.h"
@@ -24,6 +28,26 @@ class RosterTest : public guytest::GuySceneTest {
         return nullptr;
     }
     static int Seconds(float s) { return static_cast<int>(s * 60.0f + 0.5f); }
+    // Records `place` as the birth place of the root `guy` was spawned as.
+    static engine::Transform& BornAt(const guytest::Guy& guy, engine::Vector3 at) {
+        engine::Transform& place = engine::World::Get().CreateObject("BornPlace").transform();
+        place.position(at);
+        LevelController& level = LevelController::Instance();
+        level.bornPlaces.emplace_back(&place);
+        level.bornIndex[guy.root->handleId()] = static_cast<int32_t>(level.bornPlaces.size() - 1);
+        return place;
+    }
+    // The game manager with its rebirth countdown, hidden until a death shows it.
+    static Korvel::UITimerCountView& CountView() {
+        engine::World& world = engine::World::Get();
+        GameManager& manager = world.CreateObject("GameManager").AddComponent<GameManager>();
+        engine::GameObject& view = world.CreateObject("Count");
+        Korvel::UITimerCountView& count = view.AddComponent<Korvel::UITimerCountView>();
+        count.text = &world.CreateObject("Text", &view.transform()).AddComponent<engine::Text>();
+        view.SetActive(false);
+        manager.countView = &count;
+        return count;
+    }
 };
 
 TEST_F(RosterTest, GameBuildStartsAnEmptyRoster) {
@@ -40,6 +64,8 @@ TEST_F(RosterTest, DeliveredRivalComesBackAtItsOwnBirthPlaceAfterTheDelay) {
     guytest::Guy b = MakeGuy(true, {-3, 0, 1});
     Frames(1);
     Korvel::EventManager::GameType.Invoke(true);
+    BornAt(a, {6, 0, -1});
+    BornAt(b, {-5, 0, 0});
     a.body->transform().position({1, 0, 1});  // hauled away from where it was born
     Deliver(*a.body);
     ASSERT_EQ(PlayerController::Players.size(), 1u);
@@ -50,7 +76,7 @@ TEST_F(RosterTest, DeliveredRivalComesBackAtItsOwnBirthPlaceAfterTheDelay) {
     EXPECT_TRUE(RowOf(*a.body)->dead);
     Frames(6);
     EXPECT_EQ(a.body->CurrentState(), PlayerStateType::Idle);
-    EXPECT_EQ(a.body->transform().position(), engine::Vector3(4, 0, 2));
+    EXPECT_EQ(a.body->transform().position(), engine::Vector3(6, 0, -1));
     ASSERT_EQ(PlayerController::Players.size(), 2u);
     EXPECT_EQ(PlayerController::Players[1].Get(), a.body);  // back at the end of the list
     EXPECT_FALSE(RowOf(*a.body)->dead);
@@ -73,6 +99,8 @@ TEST_F(RosterTest, LeadingPlayerDeliveredMakesTheCameraFollowTheSecond) {
     guytest::Guy player = MakeGuy(false, {0, 0, 0});
     guytest::Guy r1 = MakeGuy(true, {2, 0, 0});
     guytest::Guy r2 = MakeGuy(true, {4, 0, 0});
+    Korvel::UITimerCountView& count = CountView();
+    BornAt(player, {0, 0, 9});
     Frames(1);
     Korvel::EventManager::GameType.Invoke(true);
     Korvel::ScoreManager::Instance().AddScore(&player.body->transform(), 5);
@@ -81,12 +109,16 @@ TEST_F(RosterTest, LeadingPlayerDeliveredMakesTheCameraFollowTheSecond) {
     Deliver(*player.body);
     Korvel::CameraManager& camera = Korvel::CameraManager::Instance();
     EXPECT_EQ(camera.Temporary(), &r2.body->transform());
+    EXPECT_TRUE(count.gameObject().activeSelf());
+    EXPECT_TRUE(count.timeStart);
+    EXPECT_FLOAT_EQ(count.timeTotal, 5.0f);
 
     Frames(Seconds(5.0f) + 3);
     EXPECT_EQ(player.body->CurrentState(), PlayerStateType::Idle);
     EXPECT_EQ(camera.Temporary(), nullptr);
     EXPECT_EQ(camera.Player(), &player.body->transform());
     EXPECT_EQ(PlayerController::Players.back().Get(), player.body);
+    EXPECT_EQ(player.body->transform().position(), engine::Vector3(0, 0, 9));
 }
 
 TEST_F(RosterTest, TrailingPlayerDeliveredMakesTheCameraFollowTheLeader) {
