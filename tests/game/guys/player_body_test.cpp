@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/nav/nav_mesh_agent.h"
 #include "engine/tween/tween.h"
 #include "game/guys/guy_setting.h"
 #include "tests/game/guys/guy_scene.h"
@@ -123,6 +124,20 @@ TEST_F(PlayerBodyTest, MatchEndKillsTheCarriedGuyAndSendsTheCarrierToWait) {
     EXPECT_EQ(carrier.body->rightJoint->connectedBody(), nullptr);
     EXPECT_FALSE(carrier.body->droper);
     EXPECT_EQ(carrier.body->NpcState(), NpcStateType::Idle);
+}
+
+TEST_F(PlayerBodyTest, MatchEndStopsAndSwitchesOffARivalsAgent) {
+    guytest::Guy r = MakeGuy(true, {0, 0, 0});
+    engine::NavMeshAgent& agent = r.body->gameObject().AddComponent<engine::NavMeshAgent>();
+    r.body->agent = &agent;
+    Frames(1);
+    Korvel::EventManager::GameType.Invoke(true);
+    Frames(1);
+    Korvel::EventManager::GameType.Invoke(false);
+    EXPECT_TRUE(agent.isStopped());
+    EXPECT_FALSE(agent.enabled());
+    EXPECT_EQ(r.body->CurrentState(), PlayerStateType::Wait);
+    EXPECT_EQ(r.body->NpcState(), NpcStateType::Idle);
 }
 
 TEST_F(PlayerBodyTest, PickUpLinksCarrierAndCarriedOnce) {
