@@ -1,7 +1,9 @@
 #include "app/registration.h"
 
 #include "engine/rig/rig_system.h"
+#include "game/guys/guy_types.h"
 #include "game/match/match_types.h"
+#include "game/match/player_controller.h"
 #include "toolkit/camera/camera_types.h"
 #include "toolkit/core/core_types.h"
 #include "toolkit/economy/wait_trigger_types.h"
@@ -26,6 +28,8 @@ void RegisterAllTypes() {
     Korvel::RegisterHudTypes();
     Korvel::RegisterCameraTypes();
     RegisterMatchTypes();
+    RegisterRosterTypes();
+    RegisterGuyTypes();
 }
 
 }  // namespace app
