@@ -96,6 +96,15 @@ struct EndCounter : engine::Component {
     }
 };
 
+// A guy template: its root, and the stand-in on a direct child.
+inline std::unique_ptr<engine::Template> StandInGuyTemplate(const std::string& name) {
+    return engine::Template::FromBuilder(name, [name](engine::Transform* parent) -> engine::GameObject& {
+        engine::GameObject& root = engine::World::Get().CreateObject(name, parent);
+        engine::World::Get().CreateObject("Character", &root.transform()).AddComponent<StandInGuy>();
+        return root;
+    });
+}
+
 class MatchTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -152,13 +161,7 @@ class MatchTest : public ::testing::Test {
         });
     }
 
-    static std::unique_ptr<engine::Template> Guy(const std::string& name) {
-        return engine::Template::FromBuilder(name, [name](engine::Transform* parent) -> engine::GameObject& {
-            engine::GameObject& root = engine::World::Get().CreateObject(name, parent);
-            engine::World::Get().CreateObject("Character", &root.transform()).AddComponent<StandInGuy>();
-            return root;
-        });
-    }
+    static std::unique_ptr<engine::Template> Guy(const std::string& name) { return StandInGuyTemplate(name); }
 
     // The scene, in the order a scene file would create it. `births` birth places along x.
     void BuildScene() {
