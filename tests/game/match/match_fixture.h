@@ -16,6 +16,7 @@
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/random.h"
+#include "engine/character/movement_input.h"
 #include "engine/graph/graph.h"
 #include "engine/graph/graph_machine.h"
 #include "engine/graph/graph_types.h"
@@ -100,7 +101,9 @@ struct EndCounter : engine::Component {
 inline std::unique_ptr<engine::Template> StandInGuyTemplate(const std::string& name) {
     return engine::Template::FromBuilder(name, [name](engine::Transform* parent) -> engine::GameObject& {
         engine::GameObject& root = engine::World::Get().CreateObject(name, parent);
-        engine::World::Get().CreateObject("Character", &root.transform()).AddComponent<StandInGuy>();
+        engine::GameObject& character = engine::World::Get().CreateObject("Character", &root.transform());
+        character.AddComponent<StandInGuy>();
+        character.AddComponent<engine::MovementInput>();
         return root;
     });
 }
@@ -125,6 +128,8 @@ class MatchTest : public ::testing::Test {
                       {"id": "heard", "node": "JournalNode", "settings": {"label": "hook"}}],
             "flows": [["end.trigger", "saw.enter"], ["hook.trigger", "heard.enter"]],
             "values": [["hook.value", "heard.what"]]})"));
+        timerGraph_ = ShowGraph("timer shows");
+        boardGraph_ = ShowGraph("leaderboard shows");
         playerGuy_ = Guy("Player");
         rivalGuy_ = Guy("Rival");
         setting.Player = playerGuy_.get();
@@ -138,6 +143,17 @@ class MatchTest : public ::testing::Test {
         engine::Log::SetEcho(true);
         // Later tests must not write into this folder once it is gone.
         engine::Prefs::UseFile(temp_ / "after.json");
+    }
+
+    // A graph that writes "<label> <shown>" on the custom event "Show".
+    static std::unique_ptr<engine::graph::Graph> ShowGraph(const std::string& label) {
+        nlohmann::json graph = nlohmann::json::parse(R"({"type": "Graph",
+            "nodes": [{"id": "show", "node": "CustomEvent", "settings": {"name": "Show", "argumentCount": 1}},
+                      {"id": "saw", "node": "JournalNode", "settings": {"label": ""}}],
+            "flows": [["show.trigger", "saw.enter"]],
+            "values": [["show.arg0", "saw.what"]]})");
+        graph["nodes"][1]["settings"]["label"] = label;
+        return engine::graph::Graph::FromJson(graph);
     }
 
     // A level: a floor to bake, the "BornPlace" below a group (found depth first), a mark.
@@ -190,8 +206,11 @@ class MatchTest : public ::testing::Test {
         ui.AddComponent<engine::graph::GraphMachine>().graph = uiGraph_.get();
         manager->OnValidate();
         manager->timerView = &View<Korvel::UITimerView>("Timer", ui);
+        manager->timerView->gameObject().AddComponent<engine::graph::GraphMachine>().graph = timerGraph_.get();
         manager->countView = &View<Korvel::UITimerCountView>("Count", ui);
-        manager->scoreListView = &w.CreateObject("Leaderboard", &ui.transform()).AddComponent<Korvel::UIScoreListView>();
+        engine::GameObject& board = w.CreateObject("Leaderboard", &ui.transform());
+        board.AddComponent<engine::graph::GraphMachine>().graph = boardGraph_.get();
+        manager->scoreListView = &board.AddComponent<Korvel::UIScoreListView>();
 
         engine::GameObject& controllerObject = w.CreateObject("LevelController");
         controller = &controllerObject.AddComponent<LevelController>();
@@ -243,7 +262,7 @@ class MatchTest : public ::testing::Test {
 
   private:
     engine::test::TempDir temp_;
-    std::unique_ptr<engine::graph::Graph> uiGraph_;
+    std::unique_ptr<engine::graph::Graph> uiGraph_, timerGraph_, boardGraph_;
     std::unique_ptr<engine::Template> playerGuy_, rivalGuy_;
 };
 

@@ -8,6 +8,7 @@
 #include "game/match/player_controller.h"
 #include "match_fixture.h"
 #include "toolkit/core/common_korvel.h"
+#include "toolkit/movement/player_character_input_manager.h"
 
 namespace match_test {
 namespace {
@@ -36,11 +37,15 @@ TEST_F(MatchTest, GameTypeTrueReachesTheManagerThenTheControllerThenTheGuys) {
     journal.clear();
     Start();
     // The hook is raised by the manager before the clock starts; the guys hear it running.
-    EXPECT_THAT(journal, ElementsAre("hook True", "guy hears True with the clock running",
+    EXPECT_THAT(journal, ElementsAre("hook True", "timer shows True", "leaderboard shows True",
+                                     "guy hears True with the clock running",
                                      "guy hears True with the clock running", "guy hears True with the clock running",
                                      "guy hears True with the clock running", "guy hears True with the clock running"));
     EXPECT_TRUE(log.Contains("Game type: <color=#00FF00>True</color>"));
     EXPECT_FLOAT_EQ(manager->timerView->timeTotal, 180.0f);
+    // The joystick drives the player's guy.
+    EXPECT_EQ(Korvel::PlayerCharacterInputManager::Instance().target.Get(),
+              Guys()[0]->GetChild(0).gameObject().GetComponent<engine::MovementInput>());
     // The scene variable stays as the scene declared it until the match ends.
     EXPECT_TRUE(manager->GameType());
 }
