@@ -31,12 +31,14 @@ constexpr const char* kBornPlace = "BornPlace";
 Korvel::LevelControllerPuzzle* LevelList(const GameManager& self, const char* when) {
     Korvel::LevelControllerPuzzle* list = Korvel::LevelControllerPuzzle::instance.Get();
     if (!list)
-        engine::Log::Error("GameManager on \"" + self.gameObject().Path() + "\": no level list (LevelControllerPuzzle) in the scene to " + when);
+        engine::Log::Error("GameManager on \"" + self.gameObject().Path() +
+                           "\": no level list (LevelControllerPuzzle) in the scene to " + when);
     return list;
 }
 
 void Missing(const GameManager& self, const char* field, const char* what) {
-    engine::Log::Error("GameManager on \"" + self.gameObject().Path() + "\": " + field + " is not set, so " + what);
+    engine::Log::Error("GameManager on \"" + self.gameObject().Path() + "\": " + field +
+                       " is not set, so " + what);
 }
 
 std::string LevelName(const Korvel::LevelItemPuzzle& level) {
@@ -72,7 +74,8 @@ bool GameManager::GameType() const {
 }
 
 void GameManager::Start() {
-    if (Korvel::LevelControllerPuzzle* list = LevelList(*this, "build the level")) list->BuildLevel();
+    if (Korvel::LevelControllerPuzzle* list = LevelList(*this, "build the level"))
+        list->BuildLevel();
     // Subscribed even when nothing was built, so that the match can still end and move on.
     Korvel::EventManager::GameType.Add(this, &GameManager::GameTypeChange);
     Korvel::EventManager::GameNext.Add(this, &GameManager::GameNext);
@@ -86,7 +89,8 @@ void GameManager::BeforeBuild(const Korvel::LevelItemPuzzle& level, bool editor)
     engine::Transform* root = parent;
     if (!list || !list->debugOpen) {
         if (!level.levelPrefab) {
-            engine::Log::Error("Level \"" + LevelName(level) + "\" has no level template: nothing built");
+            engine::Log::Error("Level \"" + LevelName(level) +
+                               "\" has no level template: nothing built");
             return;
         }
         Korvel::KorvelExtensions::Clear(*parent);
@@ -112,7 +116,8 @@ void GameManager::BeforeBuild(const Korvel::LevelItemPuzzle& level, bool editor)
 void GameManager::GameBuild(bool /*editor*/) {}
 
 void GameManager::GameTypeChange(bool ready) {
-    engine::Log::Info("Game type: " + Korvel::KorvelStringExtensions::AddColor(ready ? "True" : "False", {0, 1, 0, 1}));
+    engine::Log::Info("Game type: " + Korvel::KorvelStringExtensions::AddColor(
+                                          ready ? "True" : "False", {0, 1, 0, 1}));
     if (!ready) GameEnd(false);
     engine::graph::RaiseHook(Korvel::EventNames::EventMangerUnitBool, ready);
 }
@@ -131,12 +136,14 @@ void GameManager::GameEnd(bool /*win*/) {
 }
 
 void GameManager::LevelUp() {
-    if (Korvel::LevelControllerPuzzle* list = LevelList(*this, "move to the next level")) list->LevelUp();
+    if (Korvel::LevelControllerPuzzle* list = LevelList(*this, "move to the next level"))
+        list->LevelUp();
 }
 
 void GameManager::GameNext() {
     if (!reloadScene) {
-        if (Korvel::LevelControllerPuzzle* list = LevelList(*this, "rebuild the level")) list->BuildLevel();
+        if (Korvel::LevelControllerPuzzle* list = LevelList(*this, "rebuild the level"))
+            list->BuildLevel();
         return;
     }
     // Delayed calls are tweens that outlive the scene: a rival's rebirth pending from this

@@ -23,20 +23,20 @@ class PuzzleLevel;
 }  // namespace Korvel
 
 class GameManager : public Korvel::Singleton<GameManager>, public Korvel::ILevelBuild {
-public:
-    static constexpr const char* kGameTypeVariable = "GameType";  ///< the scene variable
+  public:
+    static constexpr const char* kGameTypeVariable = "GameType";           ///< the scene variable
     static constexpr const char* kGameTypeChangeEvent = "GameTypeChange";  ///< sent to UiMap
 
     // -- set in the editor, in the authored order --
-    bool reloadScene = true;                   ///< GameNext reloads the scene, else rebuilds the level
-    engine::Ref<engine::Transform> map;        ///< where the level is placed ("Map")
-    engine::Ref<engine::GameObject> player;    ///< "Player"; not used at run time
-    engine::Ref<engine::GameObject> UiMap;     ///< "UIMapNew": hears "GameTypeChange"
-    engine::Ref<Korvel::UITimerView> timerView;         ///< the level timer
-    engine::Ref<Korvel::UITimerCountView> countView;    ///< the player's rebirth countdown
+    bool reloadScene = true;             ///< GameNext reloads the scene, else rebuilds the level
+    engine::Ref<engine::Transform> map;  ///< where the level is placed ("Map")
+    engine::Ref<engine::GameObject> player;              ///< "Player"; not used at run time
+    engine::Ref<engine::GameObject> UiMap;               ///< "UIMapNew": hears "GameTypeChange"
+    engine::Ref<Korvel::UITimerView> timerView;          ///< the level timer
+    engine::Ref<Korvel::UITimerCountView> countView;     ///< the player's rebirth countdown
     engine::Ref<Korvel::UIScoreListView> scoreListView;  ///< the live leaderboard
-    engine::Template* levelPrefab = nullptr;   ///< not used at run time
-    engine::Ref<Korvel::PuzzleLevel> puzzleLevel;  ///< not used at run time
+    engine::Template* levelPrefab = nullptr;             ///< not used at run time
+    engine::Ref<Korvel::PuzzleLevel> puzzleLevel;        ///< not used at run time
 
     // The scene variable "GameType": true while a match runs (the scene or its start graph
     // sets it; this class only ever writes false). False when the scene has none.

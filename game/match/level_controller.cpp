@@ -31,8 +31,10 @@ bool LevelController::CanSpawn() const {
         engine::Log::Error(who + "setting is not set: no guy is spawned");
         ok = false;
     } else {
-        if (!setting->Player) engine::Log::Error(who + "setting has no Player template: no guy is spawned");
-        if (!setting->NPC) engine::Log::Error(who + "setting has no NPC template: no guy is spawned");
+        if (!setting->Player)
+            engine::Log::Error(who + "setting has no Player template: no guy is spawned");
+        if (!setting->NPC)
+            engine::Log::Error(who + "setting has no NPC template: no guy is spawned");
         ok = ok && setting->Player && setting->NPC;
     }
     if (bornPlaces.empty()) {
@@ -41,7 +43,8 @@ bool LevelController::CanSpawn() const {
     }
     for (size_t i = 0; i < bornPlaces.size(); ++i) {
         if (bornPlaces[i]) continue;
-        engine::Log::Error(who + "bornPlaces[" + std::to_string(i) + "] is not set: no guy is spawned");
+        engine::Log::Error(who + "bornPlaces[" + std::to_string(i) +
+                           "] is not set: no guy is spawned");
         ok = false;
     }
     if (!Korvel::DictPool::instance) {
@@ -51,8 +54,10 @@ bool LevelController::CanSpawn() const {
     return ok;
 }
 
-engine::Transform& LevelController::Spawn(engine::Template* guy, engine::Transform& place, int32_t index) {
-    engine::Transform& root = Korvel::DictPool::instance->Create(guy, &place, false, true).transform();
+engine::Transform& LevelController::Spawn(engine::Template* guy, engine::Transform& place,
+                                          int32_t index) {
+    engine::Transform& root =
+        Korvel::DictPool::instance->Create(guy, &place, false, true).transform();
     bornIndex[root.handleId()] = index;
     return root;
 }
@@ -61,14 +66,16 @@ void LevelController::Start() {
     if (CanSpawn()) {
         const engine::Ref<engine::Transform> p = Korvel::KorvelExtensions::Rand(bornPlaces, 0);
         const auto at = [this](const engine::Ref<engine::Transform>& place) {
-            return static_cast<int32_t>(std::find(bornPlaces.begin(), bornPlaces.end(), place) - bornPlaces.begin());
+            return static_cast<int32_t>(std::find(bornPlaces.begin(), bornPlaces.end(), place) -
+                                        bornPlaces.begin());
         };
         engine::Transform& root = Spawn(setting->Player, *p, at(p));
         player = &root;
         Korvel::KorvelExtensions::RandomRotateY(root);
         for (size_t i = 0; i < bornPlaces.size(); ++i) {
             if (bornPlaces[i] == p) continue;
-            Korvel::KorvelExtensions::RandomRotateY(Spawn(setting->NPC, *bornPlaces[i], static_cast<int32_t>(i)));
+            Korvel::KorvelExtensions::RandomRotateY(
+                Spawn(setting->NPC, *bornPlaces[i], static_cast<int32_t>(i)));
         }
     }
     Korvel::EventManager::GameType.Add(this, &LevelController::GameStart);
@@ -77,7 +84,8 @@ void LevelController::Start() {
 engine::Transform* LevelController::GetBornPlace(const engine::Transform* t) const {
     if (!t) return nullptr;
     const auto it = bornIndex.find(t->handleId());
-    if (it == bornIndex.end() || it->second < 0 || static_cast<size_t>(it->second) >= bornPlaces.size())
+    if (it == bornIndex.end() || it->second < 0 ||
+        static_cast<size_t>(it->second) >= bornPlaces.size())
         return nullptr;
     return bornPlaces[static_cast<size_t>(it->second)].Get();
 }
@@ -92,9 +100,12 @@ void LevelController::GameStart(bool started) {
         // Without a setting there is no length; a zero-minute match ends at once.
         const float minutes = setting ? static_cast<float>(setting->levelTime) : 0.0f;
         const engine::Ref<LevelController> self(this);
-        timer->SetUp(minutes * 60.0f, [self] {
-            if (LevelController* c = self.Get()) c->GameEnd();
-        }, true);
+        timer->SetUp(
+            minutes * 60.0f,
+            [self] {
+                if (LevelController* c = self.Get()) c->GameEnd();
+            },
+            true);
     } else {
         engine::Log::Error(who + "the GameManager has no timerView: the match has no end");
     }

@@ -20,7 +20,7 @@
 class LevelSetting;
 
 class LevelController : public Korvel::Singleton<LevelController> {
-public:
+  public:
     struct HandleHash {
         size_t operator()(const engine::HandleId& id) const {
             return (static_cast<size_t>(id.generation) << 32) ^ id.index;
@@ -28,7 +28,7 @@ public:
     };
 
     // -- set in the editor, in the authored order --
-    LevelSetting* setting = nullptr;                       ///< match length and guy templates; required
+    LevelSetting* setting = nullptr;  ///< match length and guy templates; required
     std::vector<engine::Ref<engine::Transform>> bornPlaces;  ///< one guy each [Limit: >= 1 entry]
     // -- at run time --
     // For each spawned guy's root object (by its transform's handle): its birth place's
@@ -49,7 +49,7 @@ public:
     void Start() override;
     void Fields(engine::FieldVisitor& v) override;
 
-private:
+  private:
     // Whether the set-up is usable; logs what is wrong (naming this object) when not.
     bool CanSpawn() const;
     engine::Transform& Spawn(engine::Template* guy, engine::Transform& place, int32_t index);

@@ -14,8 +14,9 @@ void LevelSetting::ReadContent(const nlohmann::json& content, const std::string&
     engine::Asset::ReadContent(content, file);
     // Refused here, at load, rather than at the start of a match the player is waiting for.
     if (levelTime <= 0)
-        throw engine::ContentError(file, "", "levelTime",
-                                   "a match length of at least 1 minute, not " + std::to_string(levelTime));
+        throw engine::ContentError(
+            file, "", "levelTime",
+            "a match length of at least 1 minute, not " + std::to_string(levelTime));
     if (!Player) throw engine::ContentError(file, "", "Player", "the player's guy template");
     if (!NPC) throw engine::ContentError(file, "", "NPC", "the rival guy template");
 }

@@ -2,9 +2,8 @@
 // The tuning of a match: its length and the two guy templates the level controller spawns.
 
 #include <cstdint>
-#include <string>
-
 #include <nlohmann/json_fwd.hpp>
+#include <string>
 
 #include "engine/scene/asset.h"
 
@@ -13,8 +12,8 @@ class FieldVisitor;
 }
 
 class LevelSetting : public engine::Asset {
-public:
-    int32_t levelTime = 3;             ///< length of a match, minutes [Limit: >= 1 in a file]
+  public:
+    int32_t levelTime = 3;               ///< length of a match, minutes [Limit: >= 1 in a file]
     engine::Template* Player = nullptr;  ///< the human player's guy
     engine::Template* NPC = nullptr;     ///< a rival guy
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/character/movement_input.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/random.h"
-#include "engine/character/movement_input.h"
 #include "engine/graph/graph.h"
 #include "engine/graph/graph_machine.h"
 #include "engine/graph/graph_types.h"
@@ -99,13 +99,15 @@ struct EndCounter : engine::Component {
 
 // A guy template: its root, and the stand-in on a direct child.
 inline std::unique_ptr<engine::Template> StandInGuyTemplate(const std::string& name) {
-    return engine::Template::FromBuilder(name, [name](engine::Transform* parent) -> engine::GameObject& {
-        engine::GameObject& root = engine::World::Get().CreateObject(name, parent);
-        engine::GameObject& character = engine::World::Get().CreateObject("Character", &root.transform());
-        character.AddComponent<StandInGuy>();
-        character.AddComponent<engine::MovementInput>();
-        return root;
-    });
+    return engine::Template::FromBuilder(
+        name, [name](engine::Transform* parent) -> engine::GameObject& {
+            engine::GameObject& root = engine::World::Get().CreateObject(name, parent);
+            engine::GameObject& character =
+                engine::World::Get().CreateObject("Character", &root.transform());
+            character.AddComponent<StandInGuy>();
+            character.AddComponent<engine::MovementInput>();
+            return root;
+        });
 }
 
 class MatchTest : public ::testing::Test {
@@ -134,7 +136,8 @@ class MatchTest : public ::testing::Test {
         rivalGuy_ = Guy("Rival");
         setting.Player = playerGuy_.get();
         setting.NPC = rivalGuy_.get();
-        for (char letter : std::string("ABC")) levels_.push_back(Level(std::string("Arena ") + letter));
+        for (char letter : std::string("ABC"))
+            levels_.push_back(Level(std::string("Arena ") + letter));
     }
     void TearDown() override {
         engine::World::Get().Reset();
@@ -157,27 +160,32 @@ class MatchTest : public ::testing::Test {
     }
 
     // A level: a floor to bake, the "BornPlace" below a group (found depth first), a mark.
-    static std::unique_ptr<engine::Template> Level(const std::string& name, bool withBornPlace = true,
+    static std::unique_ptr<engine::Template> Level(const std::string& name,
+                                                   bool withBornPlace = true,
                                                    bool withFloor = true) {
-        return engine::Template::FromBuilder(name, [name, withBornPlace, withFloor](engine::Transform* parent) -> engine::GameObject& {
-            engine::World& w = engine::World::Get();
-            engine::GameObject& root = w.CreateObject(name, parent);
-            if (withFloor) {
-                engine::GameObject& floor = w.CreateObject("Floor", &root.transform());
-                floor.transform().localPosition(engine::Vector3(0, -0.25f, 0));
-                floor.AddComponent<engine::BoxCollider>().size(engine::Vector3(20, 0.5f, 20));
-            }
-            engine::GameObject& props = w.CreateObject("Props", &root.transform());
-            if (withBornPlace) {
-                engine::GameObject& born = w.CreateObject("BornPlace", &props.transform());
-                born.transform().localPosition(engine::Vector3(1, 0, 2));
-            }
-            root.AddComponent<LevelMark>();
-            return root;
-        });
+        return engine::Template::FromBuilder(
+            name,
+            [name, withBornPlace, withFloor](engine::Transform* parent) -> engine::GameObject& {
+                engine::World& w = engine::World::Get();
+                engine::GameObject& root = w.CreateObject(name, parent);
+                if (withFloor) {
+                    engine::GameObject& floor = w.CreateObject("Floor", &root.transform());
+                    floor.transform().localPosition(engine::Vector3(0, -0.25f, 0));
+                    floor.AddComponent<engine::BoxCollider>().size(engine::Vector3(20, 0.5f, 20));
+                }
+                engine::GameObject& props = w.CreateObject("Props", &root.transform());
+                if (withBornPlace) {
+                    engine::GameObject& born = w.CreateObject("BornPlace", &props.transform());
+                    born.transform().localPosition(engine::Vector3(1, 0, 2));
+                }
+                root.AddComponent<LevelMark>();
+                return root;
+            });
     }
 
-    static std::unique_ptr<engine::Template> Guy(const std::string& name) { return StandInGuyTemplate(name); }
+    static std::unique_ptr<engine::Template> Guy(const std::string& name) {
+        return StandInGuyTemplate(name);
+    }
 
     // The scene, in the order a scene file would create it. `births` birth places along x.
     void BuildScene() {
@@ -206,7 +214,8 @@ class MatchTest : public ::testing::Test {
         ui.AddComponent<engine::graph::GraphMachine>().graph = uiGraph_.get();
         manager->OnValidate();
         manager->timerView = &View<Korvel::UITimerView>("Timer", ui);
-        manager->timerView->gameObject().AddComponent<engine::graph::GraphMachine>().graph = timerGraph_.get();
+        manager->timerView->gameObject().AddComponent<engine::graph::GraphMachine>().graph =
+            timerGraph_.get();
         manager->countView = &View<Korvel::UITimerCountView>("Count", ui);
         engine::GameObject& board = w.CreateObject("Leaderboard", &ui.transform());
         board.AddComponent<engine::graph::GraphMachine>().graph = boardGraph_.get();
@@ -233,7 +242,8 @@ class MatchTest : public ::testing::Test {
     static V& View(const char* name, engine::GameObject& ui) {
         engine::GameObject& o = engine::World::Get().CreateObject(name, &ui.transform());
         V& view = o.AddComponent<V>();
-        view.text = engine::World::Get().CreateObject("Text", &o.transform()).AddComponent<engine::Text>();
+        view.text =
+            engine::World::Get().CreateObject("Text", &o.transform()).AddComponent<engine::Text>();
         return view;
     }
 
@@ -245,7 +255,8 @@ class MatchTest : public ::testing::Test {
     // The spawned roots, player first, then the rivals in birth-place order.
     std::vector<engine::Transform*> Guys() const {
         std::vector<engine::Transform*> out;
-        for (StandInGuy* g : engine::World::Get().FindObjectsByType<StandInGuy>()) out.push_back(g->transform().parent());
+        for (StandInGuy* g : engine::World::Get().FindObjectsByType<StandInGuy>())
+            out.push_back(g->transform().parent());
         return out;
     }
 

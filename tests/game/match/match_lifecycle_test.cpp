@@ -18,12 +18,12 @@ using ::testing::ElementsAre;
 TEST_F(MatchTest, TheLevelIsBuiltBeforeTheGuysAreSpawnedAndTheGuysStartAfterwardsInSpawnOrder) {
     LoadScene();
     Frames(1);
-    EXPECT_EQ(journal, (std::vector<std::string>{"level Arena A", "spawn Player", "spawn Rival", "spawn Rival",
-                                                 "spawn Rival", "spawn Rival"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"level Arena A", "spawn Player", "spawn Rival",
+                                                 "spawn Rival", "spawn Rival", "spawn Rival"}));
     journal.clear();
     Frames(1);
-    EXPECT_EQ(journal, (std::vector<std::string>{"start Player", "start Rival", "start Rival", "start Rival",
-                                                 "start Rival"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"start Player", "start Rival", "start Rival",
+                                                 "start Rival", "start Rival"}));
     EXPECT_TRUE(log.Contains("Arena A"));
     // The level is in the map, its mesh is baked, and the roster was made empty.
     ASSERT_EQ(manager->map->childCount(), 1);
@@ -39,8 +39,10 @@ TEST_F(MatchTest, GameTypeTrueReachesTheManagerThenTheControllerThenTheGuys) {
     // The hook is raised by the manager before the clock starts; the guys hear it running.
     EXPECT_THAT(journal, ElementsAre("hook True", "timer shows True", "leaderboard shows True",
                                      "guy hears True with the clock running",
-                                     "guy hears True with the clock running", "guy hears True with the clock running",
-                                     "guy hears True with the clock running", "guy hears True with the clock running"));
+                                     "guy hears True with the clock running",
+                                     "guy hears True with the clock running",
+                                     "guy hears True with the clock running",
+                                     "guy hears True with the clock running"));
     EXPECT_TRUE(log.Contains("Game type: <color=#00FF00>True</color>"));
     EXPECT_FLOAT_EQ(manager->timerView->timeTotal, 180.0f);
     // The joystick drives the player's guy.
@@ -74,7 +76,8 @@ TEST_F(MatchTest, FiveBirthPlacesGiveOnePlayerAndFourRivalsEachOnItsOwnPlace) {
         }
         EXPECT_EQ(places.size(), 5u);
         for (int i = 0; i < 5; ++i)
-            if (controller->bornPlaces[static_cast<size_t>(i)].Get() == guys[0]->parent()) playerPlaces.insert(i);
+            if (controller->bornPlaces[static_cast<size_t>(i)].Get() == guys[0]->parent())
+                playerPlaces.insert(i);
         // Only spawned roots have a birth place.
         EXPECT_EQ(controller->GetBornPlace(&manager->transform()), nullptr);
     }
@@ -103,7 +106,8 @@ TEST_F(MatchTest, TheSpawnDrawsThePlayersPlaceThenOneTurnForThePlayerThenOnePerR
     for (size_t g = 0; g < guys.size(); ++g) {
         SCOPED_TRACE(g);
         if (g > 0) {
-            EXPECT_EQ(guys[g]->parent(), controller->bornPlaces[static_cast<size_t>(rivalPlaces[g - 1])].Get());
+            EXPECT_EQ(guys[g]->parent(),
+                      controller->bornPlaces[static_cast<size_t>(rivalPlaces[g - 1])].Get());
         }
         engine::Transform& expected = engine::World::Get().CreateObject("turned").transform();
         expected.Rotate(engine::kUp, turns[g], engine::Space::Self);
@@ -112,7 +116,8 @@ TEST_F(MatchTest, TheSpawnDrawsThePlayersPlaceThenOneTurnForThePlayerThenOnePerR
     }
 }
 
-TEST_F(MatchTest, TheEndOfTheMatchHidesTheCountdownStoresTheNextLevelWritesTheVariableAndTellsTheUi) {
+TEST_F(MatchTest,
+       TheEndOfTheMatchHidesTheCountdownStoresTheNextLevelWritesTheVariableAndTellsTheUi) {
     LoadScene();
     Frames(2);
     Start();
@@ -197,7 +202,8 @@ TEST_F(MatchTest, ALevelWithoutBornPlaceIsReportedAndTheRosterIsStillMade) {
     PlayerController::Players.push_back(nullptr);
     LoadScene();
     Frames(1);
-    EXPECT_TRUE(log.Contains("Level \"Bare\" has no \"BornPlace\" object: the roster is created at the level's origin"));
+    EXPECT_TRUE(log.Contains(
+        "Level \"Bare\" has no \"BornPlace\" object: the roster is created at the level's origin"));
     EXPECT_TRUE(PlayerController::Players.empty());
 }
 
@@ -207,7 +213,8 @@ TEST_F(MatchTest, ALevelWithNothingToWalkOnIsReportedByNameAndTheMatchGoesOn) {
     Frames(2);
     bool named = false;
     for (const engine::LogEntry& e : log.entries())
-        named = named || (e.level == engine::LogLevel::Error && e.text.find("Void") != std::string::npos);
+        named = named ||
+                (e.level == engine::LogLevel::Error && e.text.find("Void") != std::string::npos);
     EXPECT_TRUE(named);
     EXPECT_EQ(Guys().size(), 5u);
 }
@@ -216,7 +223,8 @@ TEST_F(MatchTest, NoBirthPlacesIsReportedAndNobodyIsSpawned) {
     births = 0;
     LoadScene();
     Frames(2);
-    EXPECT_TRUE(log.Contains("LevelController on \"LevelController\": bornPlaces is empty: no guy is spawned"));
+    EXPECT_TRUE(log.Contains(
+        "LevelController on \"LevelController\": bornPlaces is empty: no guy is spawned"));
     EXPECT_TRUE(Guys().empty());
     Start();  // the match still starts and ends without anyone
     Korvel::EventManager::GameType.Invoke(false);

@@ -10,7 +10,8 @@ namespace {
 
 int GameTypeLines(const engine::LogCapture& log) {
     int n = 0;
-    for (const engine::LogEntry& e : log.entries()) n += e.text.rfind("Game type: ", 0) == 0 ? 1 : 0;
+    for (const engine::LogEntry& e : log.entries())
+        n += e.text.rfind("Game type: ", 0) == 0 ? 1 : 0;
     return n;
 }
 
@@ -45,7 +46,10 @@ TEST_F(MatchTest, GameNextRequestedInsideAFrameReloadsAtTheEndOfThatFrame) {
     Frames(2);
     const engine::Ref<GameManager> before(manager);
     struct NextOnUpdate : engine::Component {
-        void Update() override { Korvel::EventManager::GameNext.Invoke(); engine::Destroy(*this); }
+        void Update() override {
+            Korvel::EventManager::GameNext.Invoke();
+            engine::Destroy(*this);
+        }
     };
     engine::World::Get().CreateObject("Next button").AddComponent<NextOnUpdate>();
     Frames(1);

@@ -19,7 +19,8 @@ class LevelSettingFileTest : public ::testing::Test {
         engine::Assets::SetRoot(temp_ / "assets");
         std::filesystem::create_directories(temp_ / "assets" / "settings");
         // Paths of their own: the asset cache lives as long as the process.
-        prefix_ = std::string("match_setting_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        prefix_ = std::string("match_setting_") +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
         engine::Assets::Add(prefix_ + "/player", StandInGuyTemplate("Player"));
         engine::Assets::Add(prefix_ + "/rival", StandInGuyTemplate("Rival"));
     }
@@ -60,9 +61,11 @@ TEST_F(LevelSettingFileTest, AMatchOfZeroOrFewerMinutesIsRefusedNamingTheFileAnd
             Load(name, R"(, "levelTime": )" + std::to_string(minutes) + Guys());
             ADD_FAILURE() << "loaded";
         } catch (const engine::ContentError& e) {
-            EXPECT_NE(e.file().find("settings/" + prefix_ + name + ".json"), std::string::npos) << e.file();
+            EXPECT_NE(e.file().find("settings/" + prefix_ + name + ".json"), std::string::npos)
+                << e.file();
             EXPECT_EQ(e.field(), "levelTime");
-            EXPECT_EQ(e.expected(), "a match length of at least 1 minute, not " + std::to_string(minutes));
+            EXPECT_EQ(e.expected(),
+                      "a match length of at least 1 minute, not " + std::to_string(minutes));
         }
     }
 }
