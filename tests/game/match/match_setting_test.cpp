@@ -18,9 +18,9 @@ class LevelSettingFileTest : public ::testing::Test {
         savedRoot_ = engine::Assets::Root();
         engine::Assets::SetRoot(temp_ / "assets");
         std::filesystem::create_directories(temp_ / "assets" / "settings");
-        // Paths of their own: the asset cache lives as long as the process.
-        prefix_ = std::string("match_setting_") +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        // Paths of their own, for every run: the asset cache lives as long as the process.
+        static int run = 0;
+        prefix_ = "match_setting_" + std::to_string(++run);
         engine::Assets::Add(prefix_ + "/player", StandInGuyTemplate("Player"));
         engine::Assets::Add(prefix_ + "/rival", StandInGuyTemplate("Rival"));
     }
