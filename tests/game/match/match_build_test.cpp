@@ -42,5 +42,20 @@ TEST_F(MatchTest, ASceneThatDeclaresNoGameTypeReadsAsNoMatchRunning) {
     EXPECT_TRUE(manager->GameType());
 }
 
+TEST_F(MatchTest, WithoutACountdownViewThePlayersRebirthStillComesAfterItsDelay) {
+    LoadScene();
+    Frames(2);
+    manager->countView = nullptr;
+    int reborn = 0;
+    manager->ShowDeadCount(5, [&reborn] { ++reborn; });
+    EXPECT_TRUE(log.Contains(
+        "GameManager on \"GameManager\": countView is not set, so the player's rebirth comes "
+        "without a countdown"));
+    engine::World::Get().Simulate(4.9f);
+    EXPECT_EQ(reborn, 0);
+    engine::World::Get().Simulate(0.2f);
+    EXPECT_EQ(reborn, 1);
+}
+
 }  // namespace
 }  // namespace match_test
