@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <string>
 #include <vector>
 
@@ -18,7 +20,22 @@ namespace {
 
 using guytest::Journal;
 
-class PlayerBodyTest : public guytest::GuySceneTest {};
+class PlayerBodyTest : public guytest::GuySceneTest {
+protected:
+    // Two rivals in a running match, the second fainted and picked up by the first, the
+    // carrier's hand joints on its body.
+    std::pair<guytest::Guy, guytest::Guy> CarrierHoldingFaintedGuy() {
+        guytest::Guy carrier = MakeGuy(true, {0, 0, 0});
+        guytest::Guy carried = MakeGuy(true, {1, 0, 0});
+        Frames(1);
+        Korvel::EventManager::GameType.Invoke(true);
+        carried.body->CurrentState(PlayerStateType::Faint);
+        carried.body->CatchBy(*carrier.body);
+        carrier.body->leftJoint->connectedBody(carried.rootBody);
+        carrier.body->rightJoint->connectedBody(carried.rootBody);
+        return {carrier, carried};
+    }
+};
 
 TEST_F(PlayerBodyTest, FirstFrameWaitsNamesJoinsAndTakesTheCamera) {
     guytest::Guy rivalA = MakeGuy(true, {1, 0, 0});
@@ -104,15 +121,8 @@ TEST_F(PlayerBodyTest, MatchStartMakesEveryGuyIdle) {
 }
 
 TEST_F(PlayerBodyTest, MatchEndKillsTheCarriedGuyAndSendsTheCarrierToWait) {
-    guytest::Guy carrier = MakeGuy(true, {0, 0, 0});
-    guytest::Guy carried = MakeGuy(true, {1, 0, 0});
-    Frames(1);
-    Korvel::EventManager::GameType.Invoke(true);
-    carried.body->CurrentState(PlayerStateType::Faint);
-    carried.body->CatchBy(*carrier.body);
+    auto [carrier, carried] = CarrierHoldingFaintedGuy();
     ASSERT_EQ(carrier.body->CurrentState(), PlayerStateType::Drag);
-    carrier.body->leftJoint->connectedBody(carried.rootBody);
-    carrier.body->rightJoint->connectedBody(carried.rootBody);
     // The carried guy's own handler runs after its carrier's (it subscribed later), so it
     // ends waiting; its carrier's handler made it Dead first.
     Journal().clear();
@@ -158,14 +168,7 @@ TEST_F(PlayerBodyTest, PickUpLinksCarrierAndCarriedOnce) {
 }
 
 TEST_F(PlayerBodyTest, ReleaseWithoutDeliveryDetachesTheJointsAndTheBodyFaintsAgain) {
-    guytest::Guy carrier = MakeGuy(true, {0, 0, 0});
-    guytest::Guy carried = MakeGuy(true, {1, 0, 0});
-    Frames(1);
-    Korvel::EventManager::GameType.Invoke(true);
-    carried.body->CurrentState(PlayerStateType::Faint);
-    carried.body->CatchBy(*carrier.body);
-    carrier.body->leftJoint->connectedBody(carried.rootBody);
-    carrier.body->rightJoint->connectedBody(carried.rootBody);
+    auto [carrier, carried] = CarrierHoldingFaintedGuy();
     EXPECT_EQ(carrier.body->ReleaseBody(false), carried.body);
     EXPECT_EQ(carried.body->CurrentState(), PlayerStateType::Faint);
     EXPECT_EQ(carrier.body->leftJoint->connectedBody(), nullptr);
