@@ -10,10 +10,8 @@
 namespace engine {
 
 Camera* Camera::main() {
-    for (Camera* c : World::Get().FindObjectsByType<Camera>())
-        if (c->mainCamera_ && c->isActiveAndEnabled() && !c->gameObject().destroyPending())
-            return c;
-    return nullptr;
+    return World::Get().FindFirstObjectByType<Camera>(
+        [](const Camera& c) { return c.mainCamera_ && c.enabled(); });
 }
 
 Ray Camera::ScreenPointToRay(const Vector2& screenPoint) const {

@@ -84,9 +84,14 @@ public:
     // in creation order.
     template <class T>
     T* FindFirstObjectByType() const {
+        return FindFirstObjectByType<T>([](const T&) { return true; });
+    }
+    // The same, among those `accept` takes; nothing is allocated.
+    template <class T, class Accept>
+    T* FindFirstObjectByType(Accept&& accept) const {
         for (Component* c : components_)
             if (c && c->owner_->activeInHierarchy_ && !c->owner_->destroyPending_)
-                if (auto* t = dynamic_cast<T*>(c)) return t;
+                if (auto* t = dynamic_cast<T*>(c); t && accept(*t)) return t;
         return nullptr;
     }
     template <class T>
