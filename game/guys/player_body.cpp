@@ -107,7 +107,9 @@ void PlayerBody::LateUpdate() {
 
 void PlayerBody::ChangeNpcType(NpcStateType type, bool /*forced*/) {
     if (npcCurrent) npcCurrent->StateExit(*this);
+    const NpcStateType from = npcState;
     npcState = type;
+    if (NpcRecorded) NpcRecorded(*this, from, type);
     std::unique_ptr<State>* entry = npcStateDict.Find(engine::EnumName(type));
     npcCurrent = entry ? entry->get() : nullptr;
     if (npcCurrent) npcCurrent->StateEnter(*this);

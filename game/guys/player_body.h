@@ -5,6 +5,7 @@
 // pair a carrier (Drag) with the guy it carries (Drop): drager is the guy dragging this
 // one, droper the guy this one drags.
 
+#include <functional>
 #include <string>
 
 #include "engine/core/handle.h"
@@ -83,6 +84,10 @@ class PlayerBody : public Korvel::SingletonState<PlayerStateType, Korvel::Normal
     void LetsMove();
     PlayerBody* CloseFaint();
     void GameStart(bool started);
+
+    // Told of every NPC switch as it is recorded, before the new NPC state's enter runs
+    // (re-entries of the current state included). For traces; the game never sets it.
+    static inline std::function<void(PlayerBody& guy, NpcStateType from, NpcStateType to)> NpcRecorded;
 
     // The NPC state object current now (none before the first NPC switch), and the table.
     State* NpcCurrent() const { return npcCurrent; }

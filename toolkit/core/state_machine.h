@@ -199,6 +199,12 @@ class SingletonState : public engine::Component {
     S* Current = nullptr;    // empty until the first frame's switch
     NameTable<std::unique_ptr<S>> stateDict;
 
+    // Told of every switch of every host of this kind the moment it is recorded, before the
+    // new state's enter runs, so a switch made inside an enter follows the one that caused
+    // it. `from` equals `to` on the first frame's forced entry. For traces and tools; the
+    // game itself never sets it.
+    static inline std::function<void(SingletonState& host, T from, T to)> Recorded;
+
     T CurrentState() const { return currentState; }
     // The only public way to switch; writing the value it already has does nothing.
     void CurrentState(T v) { ChangeType(v, false); }
@@ -252,8 +258,10 @@ class SingletonState : public engine::Component {
         if (Current && !IsExiting(Current)) ExitCurrent();
         if (showLog)
             state_detail::LogChange(engine::EnumName(currentState), engine::EnumName(type));
+        const T from = currentState;
         currentState = type;
         Current = next->get();
+        if (Recorded) Recorded(*this, from, type);
         Current->StateEnter(*this);
     }
 
