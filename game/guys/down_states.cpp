@@ -1,0 +1,3 @@
+#include "game/guys/down_states.h"
+
+void RegisterDownStates() {}

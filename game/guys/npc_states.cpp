@@ -1,0 +1,3 @@
+#include "game/guys/npc_states.h"
+
+void RegisterNpcStates() {}

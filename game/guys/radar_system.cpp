@@ -1,0 +1,3 @@
+#include "game/guys/radar_system.h"
+
+void RegisterRadarTypes() {}

@@ -1,0 +1,3 @@
+#include "game/guys/score_hole.h"
+
+void RegisterScoreHoleTypes() {}

@@ -1,0 +1,3 @@
+#include "game/guys/standing_states.h"
+
+void RegisterStandingStates() {}
