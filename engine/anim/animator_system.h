@@ -29,6 +29,7 @@ class AnimatorSystem final : public FrameSystem {
     static AnimatorSystem& Get();
 
     void OnUpdate(float deltaTime) override;
+    std::string_view systemName() const override { return "animation"; }
 
     // Animators known to the system, including disabled ones.
     size_t animatorCount() const;

@@ -39,6 +39,7 @@ class InputSystem final : public FrameSystem {
 
     void OnInput() override;
     void OnFixedStep(float fixedDeltaTime) override;
+    std::string_view systemName() const override { return "input"; }
 
   private:
     InputSystem();

@@ -32,6 +32,7 @@ class NavigationSystem final : public FrameSystem {
 
     void OnUpdate(float deltaTime) override;
     void OnSceneUnloading(Scene&) override;
+    std::string_view systemName() const override { return "navigation"; }
 
     // Forgets every agent (for tests, after World::Reset destroyed objects without their
     // hooks). The mesh stays until Navigation::Clear.

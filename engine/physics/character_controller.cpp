@@ -21,6 +21,7 @@
 #include "engine/physics/layers.h"
 #include "engine/physics/simulation.h"
 #include "engine/scene/fields.h"
+#include "engine/scene/frame_profile.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
 
@@ -334,6 +335,10 @@ struct CharacterController::Mover {
 };
 
 CollisionFlags CharacterController::Move(const Vector3& motion) {
+    // Game logic calls this from its hooks, but the sweeps are physics work.
+    static const int physicsBucket = FrameProfile::Get().Bucket("physics");
+    static const int hooksBucket = FrameProfile::Get().Bucket("contact hooks");
+    const FrameProfile::Scope profiled(physicsBucket);
     if (!isActiveAndEnabled()) return CollisionFlags::None;
     Simulation& sim = Simulation::Get();
     sim.Flush();
@@ -372,6 +377,7 @@ CollisionFlags CharacterController::Move(const Vector3& motion) {
     std::vector<ControllerColliderHit> hits;
     hits.swap(hits_);
     const Ref<CharacterController> self(this);
+    const FrameProfile::Scope hooks(hooksBucket);
     for (const ControllerColliderHit& hit : hits) {
         const Ref<Collider> target(hit.collider_);
         const auto& components = gameObject().components();

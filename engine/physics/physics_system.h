@@ -55,6 +55,7 @@ class PhysicsSystem final : public FrameSystem {
 
     void OnFixedStep(float fixedDeltaTime) override;
     void OnLateUpdate(float deltaTime) override;
+    std::string_view systemName() const override { return "physics"; }
 
   private:
     PhysicsSystem() = default;

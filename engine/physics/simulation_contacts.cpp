@@ -14,6 +14,7 @@
 
 #include "engine/physics/character_controller.h"
 #include "engine/physics/simulation.h"
+#include "engine/scene/frame_profile.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
 
@@ -343,6 +344,9 @@ bool Simulation::Deliver(Event& e, bool toA) {
         }
     }
 
+    // The hooks are game logic, though the physics step sends them.
+    static const int hooksBucket = FrameProfile::Get().Bucket("contact hooks");
+    const FrameProfile::Scope profiled(hooksBucket);
     const auto& components = object.components();
     for (size_t i = 0; i < components.size(); ++i) {
         Component& c = *components[i];

@@ -75,6 +75,7 @@ class VirtualCameraSystem final : public FrameSystem {
     // Places every live virtual camera in creation order, then hands the pose and field
     // of view of the one in charge to the main camera.
     void OnLateUpdate(float deltaTime) override;
+    std::string_view systemName() const override { return "camera"; }
 
     // The live virtual camera driving the main camera after the last step; nullptr when
     // none was live.

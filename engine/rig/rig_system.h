@@ -41,6 +41,7 @@ class RigSystem final : public FrameSystem {
 
     void OnInput() override;
     void OnLateUpdate(float deltaTime) override;
+    std::string_view systemName() const override { return "rig"; }
 
     // Forgets every component (World::Reset destroys objects without their hooks; the
     // system drops those by itself at its next step, this is for a clean slate at once).

@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/routine/routine.h"
+#include "engine/scene/frame_profile.h"
 #include "engine/scene/registry.h"
 #include "engine/tween/tween.h"
 
@@ -299,10 +300,32 @@ void World::Reset() {
 // ---------------------------------------------------------------- the frame
 
 void World::AddSystem(FrameSystem* system) {
-    if (std::find(systems_.begin(), systems_.end(), system) == systems_.end()) systems_.push_back(system);
+    if (std::find(systems_.begin(), systems_.end(), system) != systems_.end()) return;
+    systems_.push_back(system);
+    // Systems add themselves from their constructors, where their name is not theirs
+    // yet: it is asked for at the first profiled step.
+    systemBuckets_.push_back(-1);
 }
 
-void World::RemoveSystem(FrameSystem* system) { std::erase(systems_, system); }
+void World::RemoveSystem(FrameSystem* system) {
+    auto it = std::find(systems_.begin(), systems_.end(), system);
+    if (it == systems_.end()) return;
+    systemBuckets_.erase(systemBuckets_.begin() + (it - systems_.begin()));
+    systems_.erase(it);
+}
+
+template <class Step>
+void World::RunSystems(Step&& step) {
+    if (!FrameProfile::enabled()) {
+        for (FrameSystem* s : systems_) step(*s);
+        return;
+    }
+    for (size_t i = 0; i < systems_.size(); ++i) {
+        if (systemBuckets_[i] < 0) systemBuckets_[i] = FrameProfile::Get().Bucket(systems_[i]->systemName());
+        FrameProfile::Scope scope(systemBuckets_[i]);
+        step(*systems_[i]);
+    }
+}
 
 void World::RunStarts() {
     // Only what was pending when the step began; a component made by a Start waits for
@@ -332,42 +355,85 @@ void World::RunFixedSteps() {
     while (fixedAccumulator_ + 1e-9 >= step) {
         fixedAccumulator_ -= step;
         Time::BeginFixedStep();
-        for (size_t i = 0; i < components_.size(); ++i) {
-            Component* c = components_[i];
-            if (c && c->started_ && c->live_) Guard(*c, "FixedUpdate", [&] { c->FixedUpdate(); });
+        {
+            FrameProfile::Scope scope(FrameProfile::Phase::FixedUpdate);
+            for (size_t i = 0; i < components_.size(); ++i) {
+                Component* c = components_[i];
+                if (c && c->started_ && c->live_) Guard(*c, "FixedUpdate", [&] { c->FixedUpdate(); });
+            }
         }
-        for (FrameSystem* s : systems_) s->OnFixedStep(step);
-        RoutineScheduler::Get().ResumeFixedStep();
+        {
+            FrameProfile::Scope scope(FrameProfile::Phase::FixedSystems);
+            RunSystems([step](FrameSystem& s) { s.OnFixedStep(step); });
+        }
+        {
+            FrameProfile::Scope scope(FrameProfile::Phase::FixedRoutines);
+            RoutineScheduler::Get().ResumeFixedStep();
+        }
         Time::EndFixedStep();
     }
 }
 
 void World::Frame(float deltaTime) {
+    using Phase = FrameProfile::Phase;
+    using Scope = FrameProfile::Scope;
+    Scope frame(Phase::Other);
+    if (FrameProfile::enabled()) FrameProfile::Get().CountFrame();
     inFrame_ = true;
     Time::BeginFrame(deltaTime);
-    MainThreadDispatcher::RunPending();
-    for (FrameSystem* s : systems_) s->OnInput();
-    RunStarts();
+    {
+        Scope scope(Phase::Input);
+        MainThreadDispatcher::RunPending();
+        RunSystems([](FrameSystem& s) { s.OnInput(); });
+    }
+    {
+        Scope scope(Phase::Starts);
+        RunStarts();
+    }
     RunFixedSteps();
 
     const float dt = Time::deltaTime();
-    for (size_t i = 0, n = components_.size(); i < n; ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && c->live_) Guard(*c, "Update", [&] { c->Update(); });
+    {
+        Scope scope(Phase::Update);
+        for (size_t i = 0, n = components_.size(); i < n; ++i) {
+            Component* c = components_[i];
+            if (c && c->started_ && c->live_) Guard(*c, "Update", [&] { c->Update(); });
+        }
     }
-    for (FrameSystem* s : systems_) s->OnUpdate(dt);
-    RoutineScheduler::Get().ResumeFrame();
-    TweenService::Get().Update(dt);
-    for (size_t i = 0, n = components_.size(); i < n; ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && c->live_) Guard(*c, "LateUpdate", [&] { c->LateUpdate(); });
+    {
+        Scope scope(Phase::UpdateSystems);
+        RunSystems([dt](FrameSystem& s) { s.OnUpdate(dt); });
     }
-    for (FrameSystem* s : systems_) s->OnLateUpdate(dt);
-    for (FrameSystem* s : systems_) s->OnRender();
-
-    DestroyMarked();
-    CompactComponents();
+    {
+        Scope scope(Phase::Routines);
+        RoutineScheduler::Get().ResumeFrame();
+    }
+    {
+        Scope scope(Phase::Tweens);
+        TweenService::Get().Update(dt);
+    }
+    {
+        Scope scope(Phase::LateUpdate);
+        for (size_t i = 0, n = components_.size(); i < n; ++i) {
+            Component* c = components_[i];
+            if (c && c->started_ && c->live_) Guard(*c, "LateUpdate", [&] { c->LateUpdate(); });
+        }
+    }
+    {
+        Scope scope(Phase::LateSystems);
+        RunSystems([dt](FrameSystem& s) { s.OnLateUpdate(dt); });
+    }
+    {
+        Scope scope(Phase::Render);
+        RunSystems([](FrameSystem& s) { s.OnRender(); });
+    }
+    {
+        Scope scope(Phase::Destroy);
+        DestroyMarked();
+        CompactComponents();
+    }
     inFrame_ = false;
+    Scope scope(Phase::SceneLoad);
     ApplyPendingLoad();
 }
 

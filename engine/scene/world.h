@@ -56,6 +56,8 @@ public:
     // Before the objects of the outgoing scene are destroyed / after a scene has loaded.
     virtual void OnSceneUnloading(Scene&) {}
     virtual void OnSceneLoaded(Scene&) {}
+    // The bucket its steps are booked to in the frame profile; a literal.
+    virtual std::string_view systemName() const { return "other systems"; }
 };
 
 class World {
@@ -164,6 +166,9 @@ private:
     void CompactComponents();
     void SetLive(Component& c, bool live);
     void ApplyPendingLoad();
+    // Calls `step` on every system, each timed under its own name while profiling.
+    template <class Step>
+    void RunSystems(Step&& step);
 
     struct BuildEntry {
         std::string name;
@@ -177,6 +182,7 @@ private:
     std::vector<GameObject*> destroyQueue_;
     std::vector<Component*> componentDestroyQueue_;
     std::vector<FrameSystem*> systems_;
+    std::vector<int> systemBuckets_;  // beside systems_: profile buckets, -1 until first profiled
     std::vector<BuildEntry> buildList_;
     std::unique_ptr<Scene> scene_;
     std::unique_ptr<Scene> dontDestroyScene_;
