@@ -4,10 +4,12 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdint>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "app/headless.h"
 #include "app/registration.h"
 #include "app/sandbox.h"
 #include "engine/core/log.h"
@@ -22,6 +24,9 @@ struct Options {
     uint64_t seed = 0;
     std::string sandbox;
     float seconds = 12;
+    bool headless = false;
+    int matches = 1;
+    std::string trace;
 };
 
 }  // namespace
@@ -35,6 +40,10 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember(std::vector<std::string>(std::begin(app::kSandboxNames), std::end(app::kSandboxNames))));
     app.add_option("--seconds", options.seconds, "How long a sandbox runs, in game seconds")
         ->check(CLI::Range(0.0f, 3600.0f));
+    app.add_flag("--headless", options.headless,
+                 "Play without a window, as fast as the machine allows; the player's guy plays itself");
+    app.add_option("--matches", options.matches, "How many matches a headless run plays")->check(CLI::Range(1, 1000));
+    app.add_option("--trace", options.trace, "Write what happens in a headless run to this file, one JSON object a line");
 
     try {
         app.parse(argc, argv);
@@ -53,6 +62,32 @@ int main(int argc, char** argv) {
 
     if (!options.sandbox.empty()) return app::RunSandbox(options.sandbox, options.seconds, std::cout);
 
-    std::cout << "knockhaul " << KNOCKHAUL_VERSION << " (seed " << engine::Random::seed() << ")\n";
+    // There is no window yet, so every run of the game is a headless one.
+    std::cout << "knockhaul " << KNOCKHAUL_VERSION << " (seed " << engine::Random::seed() << ", headless)\n";
+    std::ofstream traceFile;
+    if (!options.trace.empty()) {
+        traceFile.open(options.trace, std::ios::binary | std::ios::trunc);
+        if (!traceFile) {
+            std::cerr << "Cannot write the trace file " << options.trace << "\n";
+            return 1;
+        }
+    }
+    app::HeadlessOptions run;
+    run.seed = options.seed;
+    run.matches = options.matches;
+    run.trace = options.trace.empty() ? nullptr : &traceFile;
+    run.report = &std::cout;
+    const app::HeadlessResult result = app::RunHeadless(run);
+    if (result.status != 0) {
+        std::cerr << "The headless run stopped: " << result.error << "\n";
+        return result.status;
+    }
+    std::cout << result.matchesPlayed << (result.matchesPlayed == 1 ? " match, " : " matches, ") << result.frames
+              << " frames, " << result.seconds << " s of game time\n";
+    traceFile.close();
+    if (!options.trace.empty() && !traceFile) {
+        std::cerr << "Cannot write the trace file " << options.trace << "\n";
+        return 1;
+    }
     return 0;
 }

@@ -1,0 +1,277 @@
+#include "app/headless.h"
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <exception>
+#include <filesystem>
+
+#include "app/autopilot.h"
+#include "app/match_trace.h"
+#include "engine/core/prefs.h"
+#include "engine/core/random.h"
+#include "engine/core/time.h"
+#include "engine/graph/events.h"
+#include "engine/input/scripted_joystick.h"
+#include "engine/scene/asset.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/world.h"
+#include "engine/ui/graphic.h"
+#include "game/match/game_manager.h"
+#include "game/match/level_controller.h"
+#include "game/match/level_setting.h"
+#include "game/match/score_view.h"
+#include "toolkit/core/event_manager.h"
+#include "toolkit/core/korvel_extensions_scene.h"
+#include "toolkit/hud/ui_timer_view.h"
+#include "toolkit/scoring/score_manager.h"
+#include "toolkit/scoring/user_names.h"
+
+namespace app {
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+// The pause before each action a player would take, in frames (one second).
+constexpr int kActionDelay = 60;
+// How long the start page and the result page may take to react to their event.
+constexpr int kReactFrames = 5 * 60;
+// Beyond its clock, how long a match may run before the run gives up on it.
+constexpr double kEndGrace = 30;
+
+// A preference store of the run's own, in a file of its own, and the old one back after.
+class PrivatePrefs {
+  public:
+    PrivatePrefs() : previous_(engine::Prefs::Store().file()) {
+        static std::atomic<int> runs{0};
+        file_ = std::filesystem::temp_directory_path() /
+                fmt::format("knockhaul-headless-{}-{}.json", static_cast<long>(getpid()), runs++);
+        std::error_code ignored;
+        std::filesystem::remove(file_, ignored);
+        engine::Prefs::UseFile(file_);
+    }
+    ~PrivatePrefs() {
+        engine::Prefs::UseFile(previous_);
+        std::error_code ignored;
+        std::filesystem::remove(file_, ignored);
+    }
+    PrivatePrefs(const PrivatePrefs&) = delete;
+    PrivatePrefs& operator=(const PrivatePrefs&) = delete;
+
+  private:
+    std::filesystem::path previous_, file_;
+};
+
+// The page under the UI root that hears the runner's events.
+engine::GameObject* Page(const char* name) {
+    engine::GameObject* ui = engine::World::Get().Find("UIMapNew");
+    if (!ui) return nullptr;
+    engine::Transform* page = Korvel::KorvelExtensions::FindChildByName(ui->transform(), name);
+    return page ? &page->gameObject() : nullptr;
+}
+
+std::string TextOf(const engine::Ref<engine::Text>& text) { return text ? text->text() : std::string(); }
+
+// Plays the flow, one action a second after the scene starts and after each result, as a
+// person would press the buttons. It lives on the run's own object, made before the scene,
+// so it hears the hub before anything of the scene and updates first in each frame.
+class Director : public engine::Component, public engine::FrameSystem {
+  public:
+    const HeadlessOptions* options = nullptr;
+    MatchTrace* trace = nullptr;
+    Autopilot* pilot = nullptr;
+    HeadlessResult* result = nullptr;
+    double origin = 0;
+    bool done = false;
+
+    void Awake() override {
+        Korvel::EventManager::GameType.Add(this, &Director::GameType);
+        engine::World::Get().AddSystem(this);
+    }
+    void OnDestroy() override { engine::World::Get().RemoveSystem(this); }
+
+    void OnSceneLoaded(engine::Scene&) override {
+        if (trace) trace->NewScene();
+        if (pilot) pilot->Attach();
+        phase_ = Phase::Starting;
+        frames_ = 0;
+    }
+
+    void Update() override {
+        if (done) return;
+        ++frames_;
+        switch (phase_) {
+            case Phase::Starting:
+                if (frames_ == kActionDelay) Send("StartPage", "Start");
+                if (frames_ > kActionDelay + kReactFrames)
+                    Fail("the start page did not start the match on \"Start\"");
+                break;
+            case Phase::Running:
+                if (Now() - startTime_ > matchLength_ + kEndGrace)
+                    Fail(fmt::format("the match did not end {} s after its start", matchLength_));
+                break;
+            case Phase::Over:
+                if (frames_ == kActionDelay) {
+                    Send("ResultPage", "Next");
+                    // A level rebuilt in place waits from here; a reload starts the wait
+                    // again from the new scene's start.
+                    phase_ = Phase::Starting;
+                    frames_ = 0;
+                }
+                break;
+        }
+    }
+
+    void LateUpdate() override {
+        if (!ending_) return;
+        ending_ = false;
+        if (trace) trace->WriteEnd();
+        MatchResult& match = result->matches.emplace_back(Collect());
+        match.startTime = startTime_;
+        match.endTime = Now();
+        if (++result->matchesPlayed >= options->matches) done = true;
+    }
+
+  private:
+    enum class Phase { Starting, Running, Over };
+
+    double Now() const { return engine::Time::time() - origin; }
+
+    void GameType(bool running) {
+        if (done) return;
+        if (running) {
+            phase_ = Phase::Running;
+            startTime_ = Now();
+            matchLength_ = options->matchSeconds;
+            if (matchLength_ <= 0)
+                if (const LevelController* level = LevelController::instance.Get(); level && level->setting)
+                    matchLength_ = static_cast<float>(level->setting->levelTime) * 60.0f;
+            return;
+        }
+        if (phase_ != Phase::Running) return;
+        phase_ = Phase::Over;
+        frames_ = 0;
+        ending_ = true;
+    }
+
+    void Send(const char* page, const char* event) {
+        engine::GameObject* target = Page(page);
+        if (!target) {
+            Fail(fmt::format("the scene has no object \"{}\" under \"UIMapNew\"", page));
+            return;
+        }
+        engine::graph::TriggerCustomEvent(*target, event);
+        // The match's own clock was set up by the start; a shorter one replaces it.
+        if (phase_ == Phase::Running && options->matchSeconds > 0)
+            if (GameManager* manager = GameManager::instance.Get(); manager && manager->timerView)
+                manager->timerView->SetUp(options->matchSeconds, [] {
+                    if (LevelController* level = LevelController::instance.Get()) level->GameEnd();
+                });
+    }
+
+    MatchResult Collect() const {
+        MatchResult m;
+        if (const Korvel::ScoreManager* scores = Korvel::ScoreManager::instance.Get()) {
+            int place = 0;
+            for (const Korvel::PlayerScoreRow& row : scores->TopList())
+                m.leaderboard.push_back({++place, row->player ? row->player->gameObject().name() : std::string(),
+                                         row->score, row->deadTimes});
+        }
+        const std::vector<ScoreView*> views = engine::World::Get().FindObjectsByType<ScoreView>(true);
+        if (!views.empty()) {
+            m.ranking = TextOf(views.front()->ranking);
+            m.score = TextOf(views.front()->score);
+            m.bestScore = TextOf(views.front()->bestScore);
+        }
+        return m;
+    }
+
+    void Fail(std::string why) {
+        result->status = 1;
+        result->error = std::move(why);
+        done = true;
+    }
+
+    Phase phase_ = Phase::Starting;
+    int frames_ = 0;
+    bool ending_ = false;
+    double startTime_ = 0;
+    float matchLength_ = 0;
+};
+
+// The build index of the scene to play; a scene outside the build list joins it at the end.
+int SceneIndex(const std::string& scene) {
+    engine::World& world = engine::World::Get();
+    if (scene.empty()) {
+        if (world.sceneCountInBuild() == 0) engine::RegisterBuildScenes();
+        if (world.sceneCountInBuild() == 0) throw std::runtime_error("the build list names no scene");
+        return 0;
+    }
+    const int index = world.sceneCountInBuild();
+    world.SetBuildScene(index, scene, [scene](engine::Scene&) { engine::LoadSceneContent(scene); });
+    return index;
+}
+
+}  // namespace
+
+HeadlessResult RunHeadless(const HeadlessOptions& options) {
+    HeadlessResult result;
+    if (options.matches < 1) {
+        result.status = 2;
+        result.error = "at least one match must be played";
+        return result;
+    }
+    PrivatePrefs prefs;
+    engine::Random::InitState(options.seed);
+    Database::UserNames::names = Database::UserNames::storedNames;
+    Database::UserNames::nameList.clear();
+
+    engine::World& world = engine::World::Get();
+    engine::GameObject& run = world.CreateObject("Headless");
+    world.DontDestroyOnLoad(run);
+    const double origin = engine::Time::time();
+    const uint64_t firstFrame = engine::Time::frameCount();
+
+    // In this order: the trace hears each event before the director acts on it.
+    MatchTrace* trace = nullptr;
+    if (options.trace) {
+        trace = &run.AddComponent<MatchTrace>();
+        trace->out = options.trace;
+    }
+    run.AddComponent<engine::ScriptedJoystick>();
+    Autopilot& pilot = run.AddComponent<Autopilot>();
+    Director& director = run.AddComponent<Director>();
+    director.options = &options;
+    director.trace = trace;
+    director.pilot = &pilot;
+    director.result = &result;
+    director.origin = origin;
+
+    size_t reported = 0;
+    try {
+        world.LoadSceneNow(SceneIndex(options.scene));
+        while (!director.done) {
+            world.Frame(kFrame);
+            for (; reported < result.matches.size(); ++reported)
+                if (options.report) PrintMatch(*options.report, static_cast<int>(reported) + 1, result.matches[reported]);
+        }
+    } catch (const std::exception& e) {
+        result.status = 1;
+        result.error = e.what();
+    }
+    result.seconds = engine::Time::time() - origin;
+    result.frames = engine::Time::frameCount() - firstFrame;
+    world.DestroyImmediate(run);
+    return result;
+}
+
+void PrintMatch(std::ostream& out, int number, const MatchResult& match) {
+    out << fmt::format("Match {} ({:.1f} s to {:.1f} s)\n", number, match.startTime, match.endTime);
+    out << fmt::format("  {:>5}  {:<24} {:>5}  {:>6}\n", "place", "name", "score", "deaths");
+    for (const LeaderboardRow& row : match.leaderboard)
+        out << fmt::format("  {:>5}  {:<24} {:>5}  {:>6}\n", row.place, row.name, row.score, row.deaths);
+    out << fmt::format("  result: {} | score {} | best {}\n", match.ranking, match.score, match.bestScore);
+}
+
+}  // namespace app

@@ -1,0 +1,65 @@
+#pragma once
+// Matches without a window: the whole flow of the scene, its graphs included, at fixed
+// 1/60 s frames as fast as the machine runs them. One second after the scene starts the
+// runner sends the start page the custom event "Start"; one second after a match's result
+// shows it sends the result page "Next", which moves on to the next match. The player's guy
+// is played by the autopilot (autopilot.h), the rivals by their own brain.
+//
+//   std::ostringstream trace;
+//   app::HeadlessResult r = app::RunHeadless({.seed = 7, .matches = 2, .trace = &trace});
+//
+// A run starts from the same state every time, so the same seed gives the same matches:
+// it seeds the shared random source, restarts the nickname cycle and plays on a fresh,
+// private preference store (the stored level and best score of the device are neither read
+// nor changed). It loads its scene into the world as it is; call it on a world without a
+// scene of its own (a new process, or after World::Reset).
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct HeadlessOptions {
+    uint64_t seed = 0;        ///< the shared random source's seed
+    int matches = 1;          ///< [Limit: >= 1]
+    std::ostream* trace = nullptr;   ///< JSON lines of match_trace.h; none written when null
+    std::ostream* report = nullptr;  ///< each match's leaderboard and result texts; or null
+    // The scene, by asset path ("scenes/arena"); empty: the first scene of the build list.
+    // The build list is read from "build" unless the world has one registered already.
+    std::string scene;
+    // Seconds from the start to the end of each match, replacing the level setting's
+    // minutes (the level timer is set up again at the start); 0 keeps the setting's.
+    float matchSeconds = 0;  ///< [Limit: >= 0]
+};
+
+struct LeaderboardRow {
+    int place = 0;  ///< 1 for the best
+    std::string name;
+    int32_t score = 0;
+    int32_t deaths = 0;
+};
+
+struct MatchResult {
+    std::vector<LeaderboardRow> leaderboard;
+    // The result view's texts: place ("No. 2"), score and best score.
+    std::string ranking, score, bestScore;
+    double startTime = 0, endTime = 0;  ///< game seconds since the run began
+};
+
+struct HeadlessResult {
+    int status = 0;     ///< 0 when every match was played; the process exit status
+    std::string error;  ///< why not, when status is not 0
+    int matchesPlayed = 0;
+    double seconds = 0;  ///< game seconds simulated
+    uint64_t frames = 0;
+    std::vector<MatchResult> matches;
+};
+
+HeadlessResult RunHeadless(const HeadlessOptions& options);
+
+// A match's leaderboard and result texts as the executable prints them.
+void PrintMatch(std::ostream& out, int number, const MatchResult& match);
+
+}  // namespace app
