@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/scene/asset.h"
@@ -160,6 +162,7 @@ TEST_F(ScoreHoleTest, AGuyThatPicksUpABodyInsideDeliversAtTheEndOfTheCycleAlread
 // hole at all, changes nothing.
 struct NoDeliveryCase {
     const char* what;
+    friend void PrintTo(const NoDeliveryCase& c, std::ostream* os) { *os << c.what; }
     PlayerStateType state;
     int32_t holeMask;
 };
