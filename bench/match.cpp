@@ -9,6 +9,8 @@
 //   alloc_frames      how many of those frames allocated at all
 //   peak_rss_MB       the process's peak resident memory after the run
 //   us_<bucket>       with the frame profile on: microseconds per steady frame in each bucket
+//   pose_hash         (Walkers) a hash of every transform's placement at the end: an
+//                     optimisation that keeps the behaviour keeps it
 //
 // Walkers/N is the engine alone: N walking characters (animator, ragdoll puppet, controller)
 // on a floor, circling, without the game.
@@ -19,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -162,6 +165,18 @@ void ReportRun(benchmark::State& state, double simSeconds, uint64_t frames, doub
 
 // ---------------------------------------------------------------- the engine alone
 
+// FNV-1a over the bits of the world placement of a tree, in child order; 32 bits, so a
+// benchmark counter (a double) holds it exactly.
+void HashTree(const engine::Transform& t, uint32_t& h) {
+    const engine::Vector3 p = t.position();
+    const engine::Quaternion q = t.rotation();
+    const float values[7] = {p.x, p.y, p.z, q.w, q.x, q.y, q.z};
+    unsigned char bytes[sizeof values];
+    std::memcpy(bytes, values, sizeof values);
+    for (unsigned char b : bytes) h = (h ^ b) * 16777619u;
+    for (int i = 0; i < t.childCount(); ++i) HashTree(t.GetChild(i), h);
+}
+
 constexpr float kWalkerSpacing = 4;
 constexpr float kWalkerSeconds = 30;
 constexpr int kWalkerWarmup = 60;  // frames: settle onto the floor, fill the buffers
@@ -183,10 +198,14 @@ void Walkers(benchmark::State& state, bool profiled) {
         {side * kWalkerSpacing + 10, 1, side * kWalkerSpacing + 10});
     auto& controller = engine::Assets::Load<engine::AnimatorController>("animators/guy");
     std::vector<engine::MovementInput*> inputs;
+    std::vector<engine::GameObject*> roots;
     for (int i = 0; i < count; ++i) {
         const engine::Vector3 at{(i % side - side / 2) * kWalkerSpacing, 0,
                                  (i / side - side / 2) * kWalkerSpacing};
-        inputs.push_back(engine::BuildWalkingCharacter("Guy", at, controller).input);
+        const engine::WalkingCharacter walker =
+            engine::BuildWalkingCharacter("Guy", at, controller);
+        inputs.push_back(walker.input);
+        roots.push_back(walker.root);
     }
 
     const int frames = static_cast<int>(kWalkerSeconds / kFrame);
@@ -206,6 +225,10 @@ void Walkers(benchmark::State& state, bool profiled) {
         const FrameRecorder::Allocs allocs = recorder.Between(kWalkerWarmup, frames);
         state.counters["allocs_per_frame"] = allocs.perFrame;
         state.counters["alloc_frames"] = allocs.framesAllocating;
+        uint32_t hash = 2166136261u;
+        for (const engine::GameObject* root : roots) HashTree(root->transform(), hash);
+        state.counters["pose_hash"] = hash;
+        std::fprintf(stderr, "-- Walkers/%d: pose hash %08x\n", count, hash);
     }
     if (profiled) ReportSplit(state, ("Walkers/" + std::to_string(count)).c_str());
     world.Reset();
