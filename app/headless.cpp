@@ -17,6 +17,7 @@
 #include "engine/scene/asset.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
+#include "engine/tween/tween.h"
 #include "engine/ui/graphic.h"
 #include "game/match/game_manager.h"
 #include "game/match/level_controller.h"
@@ -263,6 +264,12 @@ HeadlessResult RunHeadless(const HeadlessOptions& options) {
     result.seconds = engine::Time::time() - origin;
     result.frames = engine::Time::frameCount() - firstFrame;
     world.DestroyImmediate(run);
+    // Nothing of the run is left to act later: a pending rebirth would fire into the next
+    // run of the process, and a hole left registered would change its rivals' draws.
+    engine::TweenService::Get().KillAll(false);
+    // One at a time: a hook run by one destruction may take other objects with it.
+    for (std::vector<engine::GameObject*> roots; !(roots = world.activeScene().GetRootGameObjects()).empty();)
+        world.DestroyImmediate(*roots.front());
     return result;
 }
 

@@ -103,6 +103,7 @@ TEST_F(HeadlessFlowTest, EachMatchStartsASecondAfterItsSceneAndTheNextASecondAft
     EXPECT_NE(report.str().find("Match 2"), std::string::npos);
     // Nothing of the run stays behind.
     EXPECT_EQ(engine::World::Get().Find("Headless"), nullptr);
+    EXPECT_TRUE(engine::World::Get().activeScene().GetRootGameObjects().empty());
 }
 
 struct BrokenFlow {
