@@ -19,6 +19,7 @@
 #include "engine/scene/game_object.h"
 #include "engine/tween/tween.h"
 #include "game/guys/guy_setting.h"
+#include "game/guys/radar_system.h"
 #include "game/match/game_manager.h"
 #include "game/match/player_controller.h"
 #include "toolkit/camera/camera_manager.h"
@@ -54,6 +55,7 @@ void PlayerBody::Fields(engine::FieldVisitor& v) {
     v("puppet", puppet);
     v("personController", personController);
     v("body", body);
+    v("radar", radar);
     v("characterCtrl", characterCtrl);
     v("pose", pose);
     v("interactionSystem", interactionSystem);
