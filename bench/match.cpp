@@ -17,26 +17,37 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "allocation_counter.h"
+#include "app/headless.h"
+#include "app/registration.h"
 #include "engine/anim/animator_controller.h"
 #include "engine/character/character_types.h"
 #include "engine/character/movement_input.h"
 #include "engine/character/walking_character.h"
+#include "engine/core/log.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics_system.h"
 #include "engine/rig/rig_system.h"
 #include "engine/scene/asset.h"
 #include "engine/scene/frame_profile.h"
 #include "engine/scene/world.h"
+#include "game/match/player_controller.h"
 #include "toolkit/core/core_types.h"
+#include "toolkit/core/event_manager.h"
 
 namespace {
 
@@ -72,8 +83,12 @@ class FrameRecorder final : public engine::FrameSystem {
         FrameProfile::Enable(false);
         FrameProfile::Get().Reset();
         last_ = bench::Allocations();
+        frames_ = 0;
         recording_ = true;
     }
+    void ProfileFrom(int64_t frame) { profileFrom_ = frame; }
+    // Frames begun since Begin.
+    int64_t frames() const { return frames_; }
     void End() {
         recording_ = false;
         FrameProfile::Enable(false);
@@ -85,7 +100,7 @@ class FrameRecorder final : public engine::FrameSystem {
         if (counts_.size() < counts_.capacity())
             counts_.push_back(static_cast<uint32_t>(now - last_));
         last_ = now;
-        if (static_cast<int64_t>(counts_.size()) == profileFrom_) {
+        if (++frames_ == profileFrom_) {
             FrameProfile::Get().Reset();
             FrameProfile::Enable(true);
         }
@@ -113,6 +128,7 @@ class FrameRecorder final : public engine::FrameSystem {
   private:
     std::vector<uint32_t> counts_;
     uint64_t last_ = 0;
+    int64_t frames_ = 0;
     int64_t profileFrom_ = -1;
     bool recording_ = false;
 };
@@ -242,6 +258,231 @@ void WalkersSplit(benchmark::State& state) {
     Walkers(state, true);
 }
 
+// ---------------------------------------------------------------- the game's matches
+
+// Seconds of a running match left out of the steady-state counts: the spawns, the first
+// paths, the pools filling.
+constexpr double kMatchWarmup = 10;
+constexpr uint64_t kSeed = 7;
+
+struct MatchWindow {
+    int64_t start = -1, end = -1;  // recorder frames of the hub's GameType true and false
+    size_t guys = 0;
+    bool profiled = false;
+};
+MatchWindow window;
+int logErrors = 0;
+
+// Listens to the hub for the whole process (listeners are never removed): the window of the
+// first match of a run, and the profile switched off when it ends.
+void MatchTypeChanged(bool running) {
+    FrameRecorder& recorder = FrameRecorder::Get();
+    if (running && window.start < 0) {
+        window.start = recorder.frames();
+        if (window.profiled)
+            recorder.ProfileFrom(window.start + static_cast<int64_t>(kMatchWarmup / kFrame));
+    } else if (!running && window.start >= 0 && window.end < 0) {
+        window.end = recorder.frames();
+        window.guys = PlayerController::Players.size();
+        FrameProfile::Enable(false);
+    }
+}
+
+void Setup() {
+    static const bool done = [] {
+        engine::Log::SetEcho(false);
+        engine::Log::AddSink([](const engine::LogEntry& e) {
+            if (e.level == engine::LogLevel::Error) ++logErrors;
+        });
+        app::RegisterAllTypes();
+        Korvel::EventManager::GameType.Add(&MatchTypeChanged);
+        return true;
+    }();
+    (void)done;
+}
+
+// ---- the large arena: 64 birth places on a floor of 48 x 48 m (the shipped yard's density
+// of guys, holes and blocks for eight times the guys), played through the shipped scene.
+// The asset root cannot hold bench files, so the run gets a root of its own: every shipped
+// file linked in, plus the arena's level and a copy of the shipped scene whose level list
+// names only that level.
+
+constexpr const char* kLargeScene = "scenes/bench_large_arena";
+constexpr const char* kLargeLevel = "templates/levels/bench_large_arena";
+
+nlohmann::json Box(const std::string& name, const engine::Vector3& at,
+                   const engine::Vector3& size) {
+    return {{"name", name},
+            {"position", {at.x, at.y, at.z}},
+            {"components", {{{"type", "BoxCollider"}, {"size", {size.x, size.y, size.z}}}}}};
+}
+
+nlohmann::json LargeArenaLevel() {
+    constexpr float kHalf = 24, kWall = 0.5f, kBirthStep = 5.5f;
+    nlohmann::json walls = nlohmann::json::array(), blocks = nlohmann::json::array(),
+                   holes = nlohmann::json::array(), births = nlohmann::json::array(),
+                   bornPlaces = nlohmann::json::array();
+    const float w = kHalf - kWall / 2;
+    walls.push_back(Box("North", {0, 0.6f, w}, {2 * kHalf, 1.2f, kWall}));
+    walls.push_back(Box("South", {0, 0.6f, -w}, {2 * kHalf, 1.2f, kWall}));
+    walls.push_back(Box("East", {w, 0.6f, 0}, {kWall, 1.2f, 2 * kHalf - 2 * kWall}));
+    walls.push_back(Box("West", {-w, 0.6f, 0}, {kWall, 1.2f, 2 * kHalf - 2 * kWall}));
+    for (float x : {-11.0f, 0.0f, 11.0f})
+        for (float z : {-11.0f, 0.0f, 11.0f})
+            blocks.push_back(Box("Block " + std::to_string(blocks.size() + 1), {x, 0.6f, z},
+                                 {1.2f, 1.2f, 1.2f}));
+    // Between the rows of birth places, so nobody is born inside a hole or a block.
+    for (float x : {-16.5f, -5.5f, 5.5f, 16.5f})
+        for (float z : {-16.5f, -5.5f, 5.5f, 16.5f})
+            holes.push_back(
+                {{"name", "Hole " + std::to_string(holes.size() + 1)},
+                 {"layer", 11},
+                 {"position", {x, 0, z}},
+                 {"components",
+                  {{{"type", "BoxCollider"},
+                    {"isTrigger", true},
+                    {"center", {0, 0.5, 0}},
+                    {"size", {2.4, 1, 2.4}}},
+                   {{"type", "ScoreHole"}, {"waitTime", 1}, {"layer", 256}, {"score", 3}}}}});
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j) {
+            const float x = (i - 3.5f) * kBirthStep, z = (j - 3.5f) * kBirthStep;
+            const std::string name = "Birth " + std::to_string(births.size() + 1);
+            const float yaw = std::atan2(-x, -z) * 180.0f / 3.14159265f;  // facing the middle
+            births.push_back({{"name", name},
+                              {"position", {x, 0, z}},
+                              {"rotation", {0, yaw < 0 ? yaw + 360 : yaw, 0}}});
+            bornPlaces.push_back("Births/" + name);
+        }
+    return {{"template",
+             {{"name", "Large Arena"},
+              {"components",
+               {{{"type", "LevelController"},
+                 {"bornPlaces", bornPlaces},
+                 {"setting", "settings/level"}}}},
+              {"children",
+               {Box("Floor", {0, -0.25f, 0}, {2 * kHalf, 0.5f, 2 * kHalf}),
+                {{"name", "Walls"}, {"children", walls}},
+                {{"name", "Blocks"}, {"children", blocks}},
+                {{"name", "Holes"}, {"children", holes}},
+                {{"name", "Births"}, {"children", births}},
+                {{"name", "BornPlace"}}}}}}};
+}
+
+std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + file.string());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The shipped scene's text with its level list replaced; the rest stays as written.
+std::string WithOnlyLevel(std::string scene, const std::string& level) {
+    const size_t key = scene.find("\"levelList\"");
+    const size_t open = key == std::string::npos ? key : scene.find('[', key);
+    if (open == std::string::npos)
+        throw std::runtime_error("the shipped scene has no \"levelList\"");
+    size_t close = open;
+    for (int depth = 0; close < scene.size(); ++close) {
+        if (scene[close] == '[') ++depth;
+        if (scene[close] == ']' && --depth == 0) break;
+    }
+    const std::string list =
+        "[{\"levelname\": \"Large Arena\", \"levelPrefab\": \"" + level + "\", \"seed\": 0}]";
+    return scene.replace(open, close + 1 - open, list);
+}
+
+// The run's own asset root, made once.
+const std::filesystem::path& LargeArenaRoot(const std::filesystem::path& shipped) {
+    namespace fs = std::filesystem;
+    static const fs::path root = [&] {
+        const fs::path r =
+            fs::temp_directory_path() / ("knockhaul-bench-assets-" + std::to_string(getpid()));
+        fs::remove_all(r);
+        fs::create_directories(r);
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(shipped)) {
+            const fs::path to = r / fs::relative(e.path(), shipped);
+            if (e.is_directory())
+                fs::create_directories(to);
+            else
+                fs::create_symlink(fs::absolute(e.path()), to);
+        }
+        fs::create_directories((r / kLargeLevel).parent_path());
+        std::ofstream(r / (std::string(kLargeLevel) + ".json")) << LargeArenaLevel().dump(2);
+        std::ofstream(r / (std::string(kLargeScene) + ".json"))
+            << WithOnlyLevel(ReadFile(shipped / "scenes/main.json"), kLargeLevel);
+        return r;
+    }();
+    return root;
+}
+
+// The large arena's root while it lives, the shipped one back after.
+class LargeArena {
+  public:
+    LargeArena() : shipped_(engine::Assets::Root()) {
+        engine::Assets::SetRoot(LargeArenaRoot(shipped_));
+    }
+    ~LargeArena() {
+        engine::Assets::SetRoot(shipped_);
+        std::error_code ignored;
+        std::filesystem::remove_all(LargeArenaRoot(shipped_), ignored);
+    }
+    LargeArena(const LargeArena&) = delete;
+    LargeArena& operator=(const LargeArena&) = delete;
+
+  private:
+    std::filesystem::path shipped_;
+};
+
+void Match(benchmark::State& state, const std::string& scene, bool profiled) {
+    Setup();
+    engine::World::Get().Reset();
+    FrameRecorder& recorder = FrameRecorder::Get();
+    for (auto _ : state) {
+        window = {};
+        window.profiled = profiled;
+        const int errorsBefore = logErrors;
+        recorder.Begin(60 * 60 * 30, -1);
+        const Clock::time_point start = Clock::now();
+        const app::HeadlessResult result = app::RunHeadless({.seed = kSeed, .scene = scene});
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        recorder.End();
+        if (result.status != 0) {
+            state.SkipWithError(("the headless run stopped: " + result.error).c_str());
+            break;
+        }
+        ReportRun(state, result.seconds, result.frames, wall);
+        state.counters["guys"] = static_cast<double>(window.guys);
+        state.counters["log_errors"] = logErrors - errorsBefore;
+        const FrameRecorder::Allocs allocs = recorder.Between(
+            static_cast<size_t>(window.start + static_cast<int64_t>(kMatchWarmup / kFrame)),
+            static_cast<size_t>(window.end));
+        state.counters["allocs_per_frame"] = allocs.perFrame;
+        state.counters["alloc_frames"] = allocs.framesAllocating;
+    }
+    if (profiled) ReportSplit(state, scene.empty() ? "default match" : scene.c_str());
+    engine::World::Get().Reset();
+}
+
+void DefaultMatch(benchmark::State& state) {
+    Match(state, "", false);
+}
+void DefaultMatchSplit(benchmark::State& state) {
+    Match(state, "", true);
+}
+void LargeArenaMatch(benchmark::State& state) {
+    const LargeArena arena;
+    Match(state, kLargeScene, false);
+}
+void LargeArenaMatchSplit(benchmark::State& state) {
+    const LargeArena arena;
+    Match(state, kLargeScene, true);
+}
+
+// The default match first: its peak memory is read before anything bigger has run.
+BENCHMARK(DefaultMatch)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(LargeArenaMatch)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(DefaultMatchSplit)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(LargeArenaMatchSplit)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(WalkersSpeed)
     ->Arg(8)
     ->Arg(64)
