@@ -43,6 +43,20 @@ struct Delivery {
     int frame;  // frames stepped by the fixture when it happened
 };
 
+// A hole whose 2 x 2 x 2 trigger stands on the floor at `at`, on the holes' layer.
+inline ScoreHole& MakeHole(engine::Vector3 at, int32_t mask = kGuyMask, const std::string& name = "Hole") {
+    engine::GameObject& o = engine::World::Get().CreateObject(name);
+    o.layer(kHoleLayer);
+    o.transform().position(at);
+    auto& box = o.AddComponent<engine::BoxCollider>();
+    box.size(engine::Vector3(2, 2, 2));
+    box.center(engine::Vector3(0, 1, 0));
+    box.isTrigger(true);
+    ScoreHole& hole = o.AddComponent<ScoreHole>();
+    hole.layer = mask;
+    return hole;
+}
+
 class BrainSceneTest : public guytest::GuySceneTest {
   protected:
     void SetUp() override {
@@ -117,18 +131,8 @@ class BrainSceneTest : public guytest::GuySceneTest {
         return ani;
     }
 
-    // A hole whose 2 x 2 x 2 trigger stands on the floor at `at`.
     static ScoreHole& Hole(engine::Vector3 at, int32_t mask = kGuyMask, const std::string& name = "Hole") {
-        engine::GameObject& o = engine::World::Get().CreateObject(name);
-        o.layer(kHoleLayer);
-        o.transform().position(at);
-        auto& box = o.AddComponent<engine::BoxCollider>();
-        box.size(engine::Vector3(2, 2, 2));
-        box.center(engine::Vector3(0, 1, 0));
-        box.isTrigger(true);
-        ScoreHole& hole = o.AddComponent<ScoreHole>();
-        hole.layer = mask;
-        return hole;
+        return MakeHole(at, mask, name);
     }
 
     // Records `place` as the birth place of the root `guy` was spawned as.

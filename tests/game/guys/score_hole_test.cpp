@@ -11,6 +11,7 @@
 #include "engine/scene/asset.h"
 #include "engine/scene/registry.h"
 #include "tests/game/guys/brain_scene.h"
+#include "tests/game/guys/live_guy.h"
 
 namespace {
 
@@ -252,3 +253,49 @@ TEST_F(ScoreHoleTest, ContentSetsTheWaitFieldsAndTheScore) {
 }
 
 }  // namespace
+
+// -- the whole road with real guys --
+
+class LiveDeliveryTest : public guytest::LiveGuyTest {
+  protected:
+    void SetUp() override {
+        LiveGuyTest::SetUp();
+        engine::Navigation::Clear();
+        engine::NavBakeInput floor;
+        floor.AddBox({0, -0.5f, 0}, {60, 1, 60}, engine::NavSurface::Walkable);
+        engine::Navigation::Bake(floor, "live delivery floor");
+    }
+    void TearDown() override {
+        LiveGuyTest::TearDown();
+        engine::Navigation::Clear();
+        engine::NavigationSystem::Get().Reset();
+    }
+};
+
+TEST_F(LiveDeliveryTest, ARivalPickingUpAFaintedGuyHaulsItBackwardsIntoTheHoleAndDeliversIt) {
+    braintest::MakeHole({5, 0, 0});
+    guytest::LiveGuy rival = Guy({0, 0, 0}, {.agent = true});
+    guytest::LiveGuy victim = Guy({-1, 0, 0});
+    Frames(1);
+    StartMatch();
+    Seconds(0.5f);
+    victim.body->CurrentState(PlayerStateType::Faint);
+    victim.body->CatchBy(*rival.body);
+    ASSERT_EQ(rival.State(), PlayerStateType::Drag);
+    EXPECT_EQ(rival.body->NpcState(), NpcStateType::DragTo);
+
+    float slowest = 0;
+    const float took = Until(
+        [&] {
+            slowest = std::min(slowest, rival.animator->GetFloat("MotionSpeed"));
+            return rival.State() != PlayerStateType::Drag;
+        },
+        10);
+    EXPECT_LT(took, 10);
+    EXPECT_EQ(rival.State(), PlayerStateType::Idle);
+    EXPECT_EQ(victim.State(), PlayerStateType::Dead);
+    EXPECT_EQ(Score(rival), 3);
+    EXPECT_LT(std::hypot(rival.Position().x - 5, rival.Position().z), 1);
+    // Walked backwards, at the carrier's speed.
+    EXPECT_NEAR(slowest, -setting.speedDrag, 0.2f);
+}
