@@ -27,6 +27,7 @@ struct Options {
     bool headless = false;
     int matches = 1;
     std::string trace;
+    float matchSeconds = 0;
 };
 
 }  // namespace
@@ -44,6 +45,9 @@ int main(int argc, char** argv) {
                  "Play without a window, as fast as the machine allows; the player's guy plays itself");
     app.add_option("--matches", options.matches, "How many matches a headless run plays")->check(CLI::Range(1, 1000));
     app.add_option("--trace", options.trace, "Write what happens in a headless run to this file, one JSON object a line");
+    app.add_option("--match-seconds", options.matchSeconds,
+                   "Length of each headless match in game seconds, instead of the level setting's minutes")
+        ->check(CLI::Range(0.0f, 86400.0f));
 
     try {
         app.parse(argc, argv);
@@ -75,6 +79,7 @@ int main(int argc, char** argv) {
     app::HeadlessOptions run;
     run.seed = options.seed;
     run.matches = options.matches;
+    run.matchSeconds = options.matchSeconds;
     run.trace = options.trace.empty() ? nullptr : &traceFile;
     run.report = &std::cout;
     const app::HeadlessResult result = app::RunHeadless(run);
