@@ -169,7 +169,9 @@ engine::Transform* NpcStateDragTo::RandomHole() const {
 void RegisterNpcStates() {
     engine::ClassRegistry::Register<NpcStateIdle>(engine::kMainModule, "NpcStateIdle");
     engine::ClassRegistry::Register<NpcStateLookAround>(engine::kMainModule, "NpcStateLookAround");
-    engine::ClassRegistry::Register<NpcStateSearchAlive>(engine::kMainModule, "NpcStateSearchAlive");
-    engine::ClassRegistry::Register<NpcStateSearchFaint>(engine::kMainModule, "NpcStateSearchFaint");
+    engine::ClassRegistry::Register<NpcStateSearchAlive>(engine::kMainModule,
+                                                         "NpcStateSearchAlive");
+    engine::ClassRegistry::Register<NpcStateSearchFaint>(engine::kMainModule,
+                                                         "NpcStateSearchFaint");
     engine::ClassRegistry::Register<NpcStateDragTo>(engine::kMainModule, "NpcStateDragTo");
 }

@@ -46,4 +46,6 @@ void ScoreHole::TriggerEnter(engine::Collider& other) {
     if (Delivered) Delivered(*carrier, *carried, score);
 }
 
-void RegisterScoreHoleTypes() { engine::TypeRegistry::RegisterComponent<ScoreHole>("ScoreHole"); }
+void RegisterScoreHoleTypes() {
+    engine::TypeRegistry::RegisterComponent<ScoreHole>("ScoreHole");
+}

@@ -44,7 +44,8 @@ struct Delivery {
 };
 
 // A hole whose 2 x 2 x 2 trigger stands on the floor at `at`, on the holes' layer.
-inline ScoreHole& MakeHole(engine::Vector3 at, int32_t mask = kGuyMask, const std::string& name = "Hole") {
+inline ScoreHole& MakeHole(engine::Vector3 at, int32_t mask = kGuyMask,
+                           const std::string& name = "Hole") {
     engine::GameObject& o = engine::World::Get().CreateObject(name);
     o.layer(kHoleLayer);
     o.transform().position(at);
@@ -105,7 +106,8 @@ class BrainSceneTest : public guytest::GuySceneTest {
         guytest::Guy g = MakeGuy(npc, at);
         engine::GameObject& character = g.body->gameObject();
         character.layer(kGuyLayer);
-        engine::CharacterController& capsule = character.AddComponent<engine::CharacterController>();
+        engine::CharacterController& capsule =
+            character.AddComponent<engine::CharacterController>();
         capsule.radius(0.3f);
         capsule.height(1.8f);
         capsule.center(engine::Vector3(0, 0.9f, 0));
@@ -124,14 +126,15 @@ class BrainSceneTest : public guytest::GuySceneTest {
                 "parameters": [{"name": "MotionSpeed", "type": "Float", "default": 0}],
                 "layers": [{"states": [{"name": "Walk", "motion": "locomotion", "length": 1,
                                         "loop": true, "blendParameter": "MotionSpeed"}]}]})"),
-                                                                      "brain test animator");
+                                                                       "brain test animator");
         engine::Animator& ani = guy.gameObject().AddComponent<engine::Animator>();
         ani.runtimeAnimatorController(animatorController_.get());
         guy.ani = &ani;
         return ani;
     }
 
-    static ScoreHole& Hole(engine::Vector3 at, int32_t mask = kGuyMask, const std::string& name = "Hole") {
+    static ScoreHole& Hole(engine::Vector3 at, int32_t mask = kGuyMask,
+                           const std::string& name = "Hole") {
         return MakeHole(at, mask, name);
     }
 
@@ -155,7 +158,8 @@ class BrainSceneTest : public guytest::GuySceneTest {
     static void StartMatch() { Korvel::EventManager::GameType.Invoke(true); }
 
     static Korvel::PlayerScoreRow RowOf(const PlayerBody& who) {
-        return Korvel::ScoreManagerEx::Find(Korvel::ScoreManager::Instance().Players(), &who.transform());
+        return Korvel::ScoreManagerEx::Find(Korvel::ScoreManager::Instance().Players(),
+                                            &who.transform());
     }
 
     static bool InRoster(const PlayerBody& who) {

@@ -4,10 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
 #include <set>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/character/third_person_controller.h"
@@ -28,7 +27,8 @@ class NpcStatesTest : public braintest::BrainSceneTest {
     }
     // Every NPC switch from now on, as "LookAround>SearchAlive@<frame>".
     void RecordNpcSwitches(PlayerBody& guy) {
-        PlayerBody::NpcRecorded = [this, &guy](PlayerBody& who, NpcStateType from, NpcStateType to) {
+        PlayerBody::NpcRecorded = [this, &guy](PlayerBody& who, NpcStateType from,
+                                               NpcStateType to) {
             if (&who != &guy) return;
             switches.push_back({from, to, frame});
         };
@@ -46,15 +46,21 @@ TEST_F(NpcStatesTest, TheFiveClassesAreRegisteredUnderTheirNames) {
         bool (*is)(engine::ClassObject*);
     };
     const Expected expected[] = {
-        {"NpcStateIdle", [](engine::ClassObject* o) { return dynamic_cast<NpcStateIdle*>(o) != nullptr; }},
-        {"NpcStateLookAround", [](engine::ClassObject* o) { return dynamic_cast<NpcStateLookAround*>(o) != nullptr; }},
-        {"NpcStateSearchAlive", [](engine::ClassObject* o) { return dynamic_cast<NpcStateSearchAlive*>(o) != nullptr; }},
-        {"NpcStateSearchFaint", [](engine::ClassObject* o) { return dynamic_cast<NpcStateSearchFaint*>(o) != nullptr; }},
-        {"NpcStateDragTo", [](engine::ClassObject* o) { return dynamic_cast<NpcStateDragTo*>(o) != nullptr; }},
+        {"NpcStateIdle",
+         [](engine::ClassObject* o) { return dynamic_cast<NpcStateIdle*>(o) != nullptr; }},
+        {"NpcStateLookAround",
+         [](engine::ClassObject* o) { return dynamic_cast<NpcStateLookAround*>(o) != nullptr; }},
+        {"NpcStateSearchAlive",
+         [](engine::ClassObject* o) { return dynamic_cast<NpcStateSearchAlive*>(o) != nullptr; }},
+        {"NpcStateSearchFaint",
+         [](engine::ClassObject* o) { return dynamic_cast<NpcStateSearchFaint*>(o) != nullptr; }},
+        {"NpcStateDragTo",
+         [](engine::ClassObject* o) { return dynamic_cast<NpcStateDragTo*>(o) != nullptr; }},
     };
     guytest::Guy guy = Rival({0, 0, 0});
     for (const Expected& e : expected) {
-        std::unique_ptr<engine::ClassObject> made = engine::ClassRegistry::Create(engine::kMainModule, e.name);
+        std::unique_ptr<engine::ClassObject> made =
+            engine::ClassRegistry::Create(engine::kMainModule, e.name);
         EXPECT_TRUE(made && e.is(made.get())) << e.name;
         const std::string key = std::string(e.name).substr(std::string("NpcState").size());
         const auto* entry = guy.body->NpcStateDict().Find(key);
@@ -101,7 +107,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, NpcIdle,
                          ::testing::Values(IdleCase{"WalkingAgent", true, true, true},
                                            IdleCase{"AgentAlreadyOff", true, false, false},
                                            IdleCase{"NoAgent", false, false, false}),
-                         [](const ::testing::TestParamInfo<IdleCase>& info) { return std::string(info.param.what); });
+                         [](const ::testing::TestParamInfo<IdleCase>& info) {
+                             return std::string(info.param.what);
+                         });
 
 // -- LookAround --
 
@@ -162,7 +170,8 @@ TEST_F(NpcStatesTest, LookAroundPicksANewPointOnReachingItAndStillLeavesAfterThr
     Step(3);
     ASSERT_EQ(switches.size(), 1u);
     EXPECT_EQ(switches[0].from, NpcStateType::LookAround);
-    EXPECT_TRUE(switches[0].to == NpcStateType::LookAround || switches[0].to == NpcStateType::SearchAlive);
+    EXPECT_TRUE(switches[0].to == NpcStateType::LookAround ||
+                switches[0].to == NpcStateType::SearchAlive);
 }
 
 TEST_F(NpcStatesTest, LookAroundOutsideAMatchKeepsWanderingOnceItsTimeIsUp) {
@@ -200,12 +209,15 @@ TEST_F(NpcStatesTest, RivalsSearchingWithTheSameRosterPickTheSameTargetButNeverT
 }
 
 struct AliveCase {
-    friend void PrintTo(const AliveCase& c, std::ostream* os) { *os << engine::EnumName(c.otherState); }
+    friend void PrintTo(const AliveCase& c, std::ostream* os) {
+        *os << engine::EnumName(c.otherState);
+    }
     PlayerStateType otherState;
     bool chosen;
 };
 
-class NpcSearchAliveTargets : public NpcStatesTest, public ::testing::WithParamInterface<AliveCase> {};
+class NpcSearchAliveTargets : public NpcStatesTest,
+                              public ::testing::WithParamInterface<AliveCase> {};
 
 TEST_P(NpcSearchAliveTargets, OnlyIdleFaintedOrRushingGuysAreApproached) {
     const AliveCase& c = GetParam();
@@ -345,7 +357,8 @@ TEST_P(NpcSearchFaint, GoesForAFaintedGuyCloseByOrChoosesAgain) {
     StartMatch();
     other.body->CurrentState(c.otherState);
     searcher.body->NpcState(NpcStateType::SearchFaint);
-    auto* faint = dynamic_cast<NpcStateSearchFaint*>(searcher.body->NpcStateDict().Find("SearchFaint")->get());
+    auto* faint = dynamic_cast<NpcStateSearchFaint*>(
+        searcher.body->NpcStateDict().Find("SearchFaint")->get());
     ASSERT_NE(faint, nullptr);
     if (c.chosen) {
         EXPECT_EQ(searcher.body->NpcState(), NpcStateType::SearchFaint);
@@ -359,11 +372,12 @@ TEST_P(NpcSearchFaint, GoesForAFaintedGuyCloseByOrChoosesAgain) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NpcSearchFaint,
-                         ::testing::Values(FaintCase{"FaintedWithinReach", 1.4f, PlayerStateType::Faint, true},
-                                           FaintCase{"FaintedTooFar", 1.6f, PlayerStateType::Faint, false},
-                                           FaintCase{"StandingWithinReach", 1.0f, PlayerStateType::Idle, false}),
-                         [](const ::testing::TestParamInfo<FaintCase>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NpcSearchFaint,
+    ::testing::Values(FaintCase{"FaintedWithinReach", 1.4f, PlayerStateType::Faint, true},
+                      FaintCase{"FaintedTooFar", 1.6f, PlayerStateType::Faint, false},
+                      FaintCase{"StandingWithinReach", 1.0f, PlayerStateType::Idle, false}),
+    [](const ::testing::TestParamInfo<FaintCase>& info) { return std::string(info.param.what); });
 
 // -- DragTo --
 
@@ -419,15 +433,24 @@ TEST_P(NpcRandomHole, ChoosesAsTheBranchSays) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, NpcRandomHole,
     ::testing::Values(
-        HoleCase{"ThreeCloseByDistanceTakesTheLastEnabled", {{5, true}, {-20, true}, {60, true}}, false, {2}},
-        HoleCase{"ThreeCloseByRandomTakesAny", {{5, true}, {-20, true}, {60, true}}, true, {0, 1, 2}},
-        HoleCase{"SwitchedOffIsNeverChosenByDistance", {{5, true}, {-20, true}, {60, false}}, false, {1}},
-        HoleCase{"SwitchedOffIsNeverChosenAtRandom", {{5, true}, {-20, false}, {60, true}}, true, {0, 2}},
+        HoleCase{"ThreeCloseByDistanceTakesTheLastEnabled",
+                 {{5, true}, {-20, true}, {60, true}},
+                 false,
+                 {2}},
+        HoleCase{
+            "ThreeCloseByRandomTakesAny", {{5, true}, {-20, true}, {60, true}}, true, {0, 1, 2}},
+        HoleCase{"SwitchedOffIsNeverChosenByDistance",
+                 {{5, true}, {-20, true}, {60, false}},
+                 false,
+                 {1}},
+        HoleCase{"SwitchedOffIsNeverChosenAtRandom",
+                 {{5, true}, {-20, false}, {60, true}},
+                 true,
+                 {0, 2}},
         HoleCase{"FarAfterNearByDistanceTakesTheNear", {{5, true}, {150, true}}, false, {0}},
         HoleCase{"OnlyFarByDistanceGivesNone", {{150, true}}, false, {}},
         HoleCase{"OnlyFarAtRandomTakesIt", {{150, true}}, true, {0}},
-        HoleCase{"NoneByDistance", {}, false, {}},
-        HoleCase{"NoneAtRandom", {}, true, {}}),
+        HoleCase{"NoneByDistance", {}, false, {}}, HoleCase{"NoneAtRandom", {}, true, {}}),
     [](const ::testing::TestParamInfo<HoleCase>& info) { return std::string(info.param.what); });
 
 TEST_F(NpcStatesTest, ACarrierWithNoHoleNeverMoves) {

@@ -4,9 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <nlohmann/json.hpp>
+#include <ostream>
 
 #include "engine/scene/asset.h"
 #include "engine/scene/registry.h"
@@ -168,7 +167,8 @@ struct NoDeliveryCase {
     int32_t holeMask;
 };
 
-class ScoreHoleNoDelivery : public ScoreHoleTest, public ::testing::WithParamInterface<NoDeliveryCase> {};
+class ScoreHoleNoDelivery : public ScoreHoleTest,
+                            public ::testing::WithParamInterface<NoDeliveryCase> {};
 
 TEST_P(ScoreHoleNoDelivery, NothingHappens) {
     const NoDeliveryCase& c = GetParam();
@@ -197,7 +197,9 @@ INSTANTIATE_TEST_SUITE_P(
                       NoDeliveryCase{"Rushing", PlayerStateType::RushAt, kGuyMask},
                       NoDeliveryCase{"Fainted", PlayerStateType::Faint, kGuyMask},
                       NoDeliveryCase{"CarrierOutsideTheMask", PlayerStateType::Drag, 1 << 9}),
-    [](const ::testing::TestParamInfo<NoDeliveryCase>& info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<NoDeliveryCase>& info) {
+        return std::string(info.param.what);
+    });
 
 TEST_F(ScoreHoleTest, TheRegistryListsEnabledHolesInEnablingOrder) {
     ScoreHole& a = Hole({0, 0, 0}, kGuyMask, "A");
