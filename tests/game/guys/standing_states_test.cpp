@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <glm/geometric.hpp>
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
 
 #include "tests/game/guys/live_guy.h"
 
@@ -13,6 +16,17 @@ namespace {
 
 using guytest::kFrame;
 using guytest::LiveGuy;
+
+// Counts the controller hits its object takes, by the object hit.
+struct HitCounter : engine::Component {
+    std::vector<const engine::GameObject*> hits;
+    void OnControllerColliderHit(const engine::ControllerColliderHit& hit) override {
+        hits.push_back(hit.gameObject());
+    }
+    int Of(const LiveGuy& g) const {
+        return static_cast<int>(std::count(hits.begin(), hits.end(), g.character));
+    }
+};
 
 class StandingStatesTest : public guytest::LiveGuyTest {
   protected:
@@ -56,5 +70,119 @@ TEST_F(StandingStatesTest, ARusherKnocksAnIdleGuyDownScoresOneAndGlidesToAStop) 
     EXPECT_GT(back, 1.0f);  // the get-up animation plays first
     EXPECT_EQ(Score(rusher), 1);
 }
+
+TEST_F(StandingStatesTest, TwoRushersThatMeetBothFaintAndNobodyScores) {
+    LiveGuy a = Guy({0, 0, 0});
+    LiveGuy b = Guy({0, 0, 2.4f}, {.yaw = 180});
+    Started();
+    RushAt(a, b);
+    RushAt(b, a);
+    Until(
+        [&] {
+            return a.State() != PlayerStateType::RushAt || b.State() != PlayerStateType::RushAt;
+        },
+        1);
+    EXPECT_EQ(a.State(), PlayerStateType::Faint);
+    EXPECT_EQ(b.State(), PlayerStateType::Faint);
+    EXPECT_EQ(Score(a), 0);
+    EXPECT_EQ(Score(b), 0);
+}
+
+TEST_F(StandingStatesTest, ARusherKnocksNobodyElseWhileItGlides) {
+    LiveGuy rusher = Guy({0, 0, 0});
+    LiveGuy left = Guy({-0.36f, 0, 1.6f});  // side by side across the rusher's way
+    LiveGuy right = Guy({0.36f, 0, 1.6f});
+    auto& hits = rusher.character->AddComponent<HitCounter>();
+    Started();
+    RushAt(rusher, left);
+    rusher.input->move = {0, 1};
+    const auto fainted = [&] {
+        return (left.State() == PlayerStateType::Faint) + (right.State() == PlayerStateType::Faint);
+    };
+    Until([&] { return fainted() > 0; }, 1);
+    ASSERT_EQ(fainted(), 1);
+    const LiveGuy& other = left.State() == PlayerStateType::Faint ? right : left;
+    const int touchesBefore = hits.Of(other);
+    Seconds(0.2f - kFrame);
+    EXPECT_GT(hits.Of(other), touchesBefore + 5);  // it kept running into the other one
+    EXPECT_EQ(other.State(), PlayerStateType::Idle);
+    EXPECT_EQ(Score(rusher), 1);
+}
+
+TEST_F(StandingStatesTest, AGuyThatWalksIntoARusherStaysUpWhileInvincibleAndFaintsAfter) {
+    LiveGuy player = Player({0, 0, 0});
+    LiveGuy rusher = Guy({0, 0, 1.2f});
+    Started();
+    EXPECT_FLOAT_EQ(player.body->invincible, 3 - kFrame);  // counted down once since the start
+    // A rusher that stands where it is and never gets up: only the walker's own rule can
+    // knock anybody.
+    RushAt(rusher, player);
+    rusher.mover->enabled(false);
+    rusher.animator->enabled(false);
+    player.input->move = {0, 1};
+
+    Seconds(2.8f);
+    EXPECT_EQ(player.State(), PlayerStateType::Idle);
+    EXPECT_GT(player.Position().z, 0.4f);  // it has been pressing against the rusher
+    const float down = Until([&] { return player.State() == PlayerStateType::Faint; }, 1);
+    EXPECT_EQ(player.State(), PlayerStateType::Faint);
+    EXPECT_NEAR(2.8f + down, 3, 2.5f * kFrame);
+    EXPECT_EQ(rusher.State(), PlayerStateType::RushAt);
+    EXPECT_EQ(Score(rusher), 0);  // no score through the walker's rule
+}
+
+TEST_F(StandingStatesTest, BecomingIdleTakesTheTuningAndHandsTheStickToThePlayer) {
+    setting.speed = 3;
+    setting.jumpHeight = 0.5f;
+    LiveGuy player = Player({0, 0, 0});
+    Started();
+    Korvel::PlayerCharacterInputManager& manager = Korvel::PlayerCharacterInputManager::Instance();
+    EXPECT_FALSE(manager.Pause);
+    EXPECT_FLOAT_EQ(player.mover->moveSpeed(), 3);
+    EXPECT_FLOAT_EQ(player.mover->sprintSpeed(), 4.5f);
+    EXPECT_FLOAT_EQ(player.mover->jumpHeight(), 0.5f);
+    EXPECT_TRUE(player.body->psRun->activeSelf());
+    player.body->CurrentState(PlayerStateType::Faint);
+    EXPECT_TRUE(manager.Pause);
+    EXPECT_FALSE(player.body->psRun->activeSelf());
+    EXPECT_FALSE(player.RadarOn());
+}
+
+struct CoolingCase {
+    const char* name;
+    float coolingTime;
+    float reenterAt;  // seconds after the start; below 0: stays Idle
+    float onAt;       // seconds after the start
+};
+
+class RadarCoolingTest : public StandingStatesTest,
+                         public ::testing::WithParamInterface<CoolingCase> {};
+
+TEST_P(RadarCoolingTest, TheRadarComesOnOneCoolingTimeAfterTheLatestEntryIntoIdle) {
+    const CoolingCase& c = GetParam();
+    setting.radarCoolingTime = c.coolingTime;
+    LiveGuy g = Guy({0, 0, 0});
+    Frames(1);
+    StartMatch();
+    int frame = 0;
+    const int reenter = static_cast<int>(std::lround(c.reenterAt / kFrame));
+    const int on = static_cast<int>(std::lround(c.onAt / kFrame));
+    for (; frame < on - 1; ++frame) {
+        if (frame == reenter) {
+            g.body->CurrentState(PlayerStateType::Faint);
+            g.body->CurrentState(PlayerStateType::Idle);
+        }
+        Frames(1);
+        ASSERT_FALSE(g.RadarOn()) << "frame " << frame;
+    }
+    Frames(2);
+    EXPECT_TRUE(g.RadarOn());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RadarCoolingTest,
+                         ::testing::Values(CoolingCase{"Default", 1, -1, 1},
+                                           CoolingCase{"ReenteredRestarts", 1, 0.5f, 1.5f},
+                                           CoolingCase{"Short", 0.4f, 0.2f, 0.6f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
