@@ -9,6 +9,7 @@
 #include "engine/scene/fields.h"
 #include "engine/scene/world.h"
 #include "engine/tween/tween.h"
+#include "game/match/content_checks.h"
 #include "game/match/player_controller.h"
 #include "toolkit/core/common_korvel.h"
 #include "toolkit/core/event_manager.h"
@@ -91,6 +92,15 @@ void GameManager::BeforeBuild(const Korvel::LevelItemPuzzle& level, bool editor)
         if (!level.levelPrefab) {
             engine::Log::Error("Level \"" + LevelName(level) +
                                "\" has no level template: nothing built");
+            return;
+        }
+        try {
+            CheckLevelTemplate(*level.levelPrefab);
+        } catch (const engine::ContentError& e) {
+            // Nothing of a level that cannot be played is placed (no guys, no roster), and
+            // nothing of the one before it stays in play either.
+            engine::Log::Error(std::string("Level \"") + LevelName(level) + "\" not built: " + e.what());
+            Korvel::KorvelExtensions::Clear(*parent);
             return;
         }
         Korvel::KorvelExtensions::Clear(*parent);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/scene/fields.h"
+#include "game/match/content_checks.h"
 
 void LevelSetting::Fields(engine::FieldVisitor& v) {
     v("levelTime", levelTime);
@@ -19,4 +20,7 @@ void LevelSetting::ReadContent(const nlohmann::json& content, const std::string&
             "a match length of at least 1 minute, not " + std::to_string(levelTime));
     if (!Player) throw engine::ContentError(file, "", "Player", "the player's guy template");
     if (!NPC) throw engine::ContentError(file, "", "NPC", "the rival guy template");
+    // Each refusal names the guy's own file and what it lacks.
+    CheckGuyTemplate(*Player, GuyRole::Player);
+    CheckGuyTemplate(*NPC, GuyRole::Rival);
 }

@@ -19,6 +19,7 @@ class LevelSetting : public engine::Asset {
 
     void Fields(engine::FieldVisitor& v) override;
     // Refuses a file whose match could not be played: a length of zero minutes or less
-    // (the match would end in its first frame) or a missing guy template.
+    // (the match would end in its first frame), a missing guy template, or a guy template
+    // without a part the guy needs (content_checks.h).
     void ReadContent(const nlohmann::json& content, const std::string& file) override;
 };

@@ -1,0 +1,195 @@
+#include "game/match/content_checks.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/rig/puppet.h"
+#include "engine/scene/asset.h"
+#include "engine/scene/content_build.h"
+#include "engine/scene/game_object.h"
+#include "game/guys/player_body.h"
+#include "game/match/level_controller.h"
+#include "toolkit/core/korvel_extensions_scene.h"
+
+// The radar, the pick-up trigger and the holes are found by their registered type names:
+// what a file can hold is what the registry knows, and this keeps the checks free of the
+// classes' own headers.
+
+namespace {
+
+constexpr std::string_view kBodyHit = "BodyHit";
+constexpr std::string_view kScoreHole = "ScoreHole";
+
+// The template's objects, built without hooks for the length of a check.
+class Scratch {
+  public:
+    explicit Scratch(const engine::Template& t)
+        : file_(engine::Assets::FileOf(t.path())),
+          build_(engine::ContentBuilder::Paths::FromTemplateRoot) {
+        root_ = &build_.AddTemplate(t, nullptr);
+        build_.ResolveReferences();
+    }
+    ~Scratch() { build_.Discard(); }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    engine::GameObject& root() const { return *root_; }
+    const std::string& file() const { return file_; }
+    // An object's path as the file names it: from the template root, "" for the root.
+    std::string PathOf(const engine::GameObject& o) const {
+        std::string path;
+        for (const engine::Transform* t = &o.transform(); t && t != &root_->transform();
+             t = t->parent())
+            path = path.empty() ? t->name() : t->name() + "/" + path;
+        return path;
+    }
+    [[noreturn]] void Fail(const engine::GameObject* at, std::string field,
+                           std::string expected) const {
+        throw engine::ContentError(file_, at ? PathOf(*at) : std::string(), std::move(field),
+                                   std::move(expected));
+    }
+
+  private:
+    std::string file_;
+    engine::ContentBuilder build_;
+    engine::GameObject* root_ = nullptr;
+};
+
+engine::Component* FindByType(const engine::GameObject& o, std::string_view type) {
+    for (const auto& c : o.components())
+        if (c->typeName() == type) return c.get();
+    return nullptr;
+}
+
+template <class F>
+void EachBelow(const engine::Transform& t, const F& f) {
+    for (int i = 0; i < t.childCount(); ++i) {
+        f(t.GetChild(i).gameObject());
+        EachBelow(t.GetChild(i), f);
+    }
+}
+
+// Templates added in code (Assets::Add) have a path too, but no file to name or build.
+bool FromFile(const engine::Template& t) {
+    std::error_code ec;
+    return !t.path().empty() &&
+           std::filesystem::is_regular_file(engine::Assets::Root() / (t.path() + ".json"), ec);
+}
+
+}  // namespace
+
+void CheckGuyTemplate(const engine::Template& guy, GuyRole role) {
+    if (!FromFile(guy)) return;
+    const Scratch s(guy);
+    const engine::Transform& root = s.root().transform();
+
+    PlayerBody* body = nullptr;
+    for (int i = 0; i < root.childCount() && !body; ++i)
+        body = root.GetChild(i).gameObject().GetComponent<PlayerBody>();
+    if (!body)
+        s.Fail(nullptr, "PlayerBody",
+               "the character object: a direct child of the template root with a PlayerBody (the "
+               "roster finds a "
+               "guy's birth place through that child's parent)");
+    const engine::GameObject& character = body->gameObject();
+
+    const bool rival = role == GuyRole::Rival;
+    if (body->NPC != rival)
+        s.Fail(&character, "NPC",
+               rival ? "true: this template is spawned as a rival"
+                     : "false: this template is spawned as the player");
+    struct Part {
+        bool present;
+        const char* field;
+        const char* what;
+    };
+    const Part parts[] = {
+        {body->setting != nullptr, "setting", "the guy's GuySetting (its speeds and timings)"},
+        {body->puppet.WasSet(), "puppet", "the ragdoll's Puppet"},
+        {body->characterCtrl.WasSet(), "characterCtrl",
+         "the guy's CharacterController (its capsule)"},
+        {body->personController.WasSet(), "personController",
+         "the ThirdPersonController that walks the guy"},
+        {body->input.WasSet(), "input", "the MovementInput the controller reads"},
+        {body->ani.WasSet(), "ani", "the guy's Animator"},
+        {body->radar.WasSet(), "radar", "the guy's RadarSystem (its lock-on trigger)"},
+        {body->leftJoint.WasSet(), "leftJoint",
+         "the left hand's joint that holds a carried guy's foot"},
+        {body->rightJoint.WasSet(), "rightJoint",
+         "the right hand's joint that holds a carried guy's foot"},
+        {body->leftFoot.WasSet(), "leftFoot",
+         "the ragdoll's left foot body, where a carrier takes hold"},
+        {body->rightFoot.WasSet(), "rightFoot",
+         "the ragdoll's right foot body, where a carrier takes hold"},
+        {body->hips.WasSet(), "hips", "the ragdoll's hips"},
+        {!rival || body->agent.WasSet(), "agent",
+         "a NavMeshAgent: a rival walks the navigation mesh"},
+    };
+    for (const Part& p : parts)
+        if (!p.present) s.Fail(&character, p.field, p.what);
+
+    const engine::GameObject& puppet = body->puppet->gameObject();
+    if (puppet.transform().parent() != &root)
+        s.Fail(&character, "puppet",
+               "the Puppet on a direct child of the template root, beside the character object, "
+               "not on \"" +
+                   s.PathOf(puppet) + "\"");
+    if (puppet.transform().childCount() == 0 ||
+        !puppet.transform().GetChild(0).gameObject().GetComponent<engine::Rigidbody>())
+        s.Fail(&puppet, "children[0]",
+               "the ragdoll's root body: a Rigidbody on the puppet object's first child (the guy "
+               "floats out of "
+               "the arena and comes back by it)");
+    bool bodyHit = false;
+    for (int i = 0; i < puppet.transform().childCount() && !bodyHit; ++i)
+        bodyHit = FindByType(puppet.transform().GetChild(i).gameObject(), kBodyHit) != nullptr;
+    if (!bodyHit)
+        s.Fail(&puppet, std::string(kBodyHit),
+               "a BodyHit on a direct child of the puppet's object (the trigger a fainted guy is "
+               "picked up by)");
+}
+
+void CheckLevelTemplate(const engine::Template& level) {
+    if (!FromFile(level)) return;
+    const Scratch s(level);
+    engine::Transform& root = s.root().transform();
+
+    if (!Korvel::KorvelExtensions::FindChildByName(root, "BornPlace"))
+        s.Fail(nullptr, "BornPlace", "an object named \"BornPlace\" below the level's root");
+
+    const LevelController* controller = s.root().GetComponent<LevelController>();
+    EachBelow(root, [&controller](const engine::GameObject& o) {
+        if (!controller) controller = o.GetComponent<LevelController>();
+    });
+    if (!controller)
+        s.Fail(nullptr, "LevelController",
+               "a LevelController with the level's birth places (bornPlaces)");
+    if (controller->bornPlaces.empty())
+        s.Fail(&controller->gameObject(), "bornPlaces",
+               "at least one birth place: one guy is spawned at each, the player at one of them");
+    for (size_t i = 0; i < controller->bornPlaces.size(); ++i)
+        if (!controller->bornPlaces[i].WasSet())
+            s.Fail(&controller->gameObject(), "bornPlaces[" + std::to_string(i) + "]",
+                   "a birth place, not null");
+
+    int holes = 0;
+    EachBelow(root, [&](const engine::GameObject& o) {
+        if (!FindByType(o, kScoreHole)) return;
+        bool trigger = false;
+        for (const engine::Collider* c : o.GetComponents<engine::Collider>())
+            trigger = trigger || c->isTrigger();
+        if (!trigger)
+            s.Fail(&o, std::string(kScoreHole),
+                   "a trigger collider beside the ScoreHole: the hole's area, where a carrier "
+                   "delivers");
+        ++holes;
+    });
+    if (holes == 0)
+        s.Fail(nullptr, std::string(kScoreHole),
+               "at least one score hole: an object with a ScoreHole and a trigger collider "
+               "(without one nobody "
+               "can deliver a body)");
+}

@@ -1,0 +1,236 @@
+// The guy templates: the engine's walking humanoid (capsule, movement input, animator with
+// its skeleton, third-person mover; the puppet's ragdoll, hips first) with the game's
+// parts added: the guy body, the radar child, the pick-up trigger under the puppet, the
+// drag grip's interaction targets, the particle objects and, for a rival, its agent.
+//
+//   <root>                           spawned at a birth place
+//     Character      layer Guy       PlayerBody and the platform components
+//       Body                         the visible body, turned while a rival drags
+//         mixamorig:Hips ...         the animated skeleton
+//         LeftGrip, RightGrip        where the hands reach for a carried guy's feet
+//       Radar        layer Radar     RadarSystem on a trigger sphere, off until Idle
+//       PsRun, PsJump, PsFaint       particle effects, switched on to play
+//     Puppet         layer Ragdoll   the puppet
+//       mixamorig:Hips ...           the ragdoll, its root body first
+//       BodyHit                      the pick-up trigger, riding on the hips
+
+#include <stdexcept>
+
+#include "engine/anim/animator.h"
+#include "engine/anim/animator_controller.h"
+#include "engine/anim/humanoid.h"
+#include "engine/character/movement_input.h"
+#include "engine/character/third_person_controller.h"
+#include "engine/nav/nav_mesh_agent.h"
+#include "engine/physics/character_controller.h"
+#include "engine/physics/character_joint.h"
+#include "engine/physics/colliders.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/rig/full_body_ik.h"
+#include "engine/rig/guy_ragdoll.h"
+#include "engine/rig/interaction.h"
+#include "engine/rig/puppet.h"
+#include "engine/scene/asset.h"
+#include "engine/scene/world.h"
+#include "game/guys/guy_setting.h"
+#include "game/guys/player_body.h"
+#include "game/match/scene_settings.h"
+#include "toolkit/rigs/body_interaction_pose.h"
+#include "tools/content/default_content.h"
+#include "tools/content/template_writer.h"
+
+namespace content_tools {
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr float kCapsuleRadius = 0.35f;
+constexpr float kCapsuleHeight = 1.8f;
+// The radar's reach: the setting's lockDistance, the one place a file can say it.
+constexpr float kRadarRadius = 2.0f;
+
+json& Child(json& node, const std::string& name) {
+    for (json& c : node.at("children"))
+        if (c.at("name") == name) return c;
+    throw std::logic_error("no child \"" + name + "\" in the written guy");
+}
+
+json& NodeAt(json& root, const std::string& path) {
+    json* node = &root;
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t slash = path.find('/', start);
+        const std::string name =
+            path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        node = &Child(*node, name);
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return *node;
+}
+
+// The path of a ragdoll bone below the puppet, as the file names it.
+std::string BonePath(const engine::GuyRagdoll& ragdoll, engine::HumanBone bone) {
+    std::string path;
+    for (const engine::Transform* t = ragdoll.Bone(bone);
+         t && !t->gameObject().GetComponent<engine::Puppet>(); t = t->parent())
+        path = path.empty() ? t->name() : t->name() + "/" + path;
+    return "Puppet/" + path;
+}
+
+// A file names a component by its object, which gives the first of its type there. A
+// hand carries two joints, its bone's and the grip, and the guy body wants the grip: the
+// grip goes first, and the puppet, which would otherwise take it for the bone's joint,
+// does not list the hand's bone joint (it stays in the world alive and limp, where it
+// only ever joins two kinematic bodies or holds the limp hand on).
+void PutGripsFirst(json& file, const engine::GuyRagdoll& ragdoll) {
+    json& root = file.at("template");
+    for (engine::HumanBone hand : {engine::HumanBone::LeftHand, engine::HumanBone::RightHand}) {
+        const std::string path = BonePath(ragdoll, hand);
+        json& components = NodeAt(root, path).at("components");
+        std::vector<size_t> joints;
+        for (size_t i = 0; i < components.size(); ++i)
+            if (components[i].at("type") == "CharacterJoint") joints.push_back(i);
+        if (joints.size() != 2)
+            throw std::logic_error(path + " should hold a bone joint and a grip");
+        std::swap(components[joints[0]], components[joints[1]]);
+        for (json& muscle : NodeAt(root, "Puppet").at("components")[0].at("muscles"))
+            if (muscle.value("joint", json()) == path) muscle["joint"] = nullptr;
+    }
+}
+
+void AddComponent(json& node, json component) {
+    if (!node.contains("components")) node["components"] = json::array();
+    node["components"].push_back(std::move(component));
+}
+
+engine::GameObject& Marker(const std::string& name, engine::Transform& parent, engine::Vector3 at,
+                           bool active = true) {
+    engine::GameObject& o = engine::World::Get().CreateObject(name, &parent);
+    o.transform().localPosition(at);
+    if (!active) o.SetActive(false);
+    return o;
+}
+
+}  // namespace
+
+json GuyTemplate(bool rival) {
+    engine::World& world = engine::World::Get();
+    auto& animatorController = engine::Assets::Load<engine::AnimatorController>("animators/guy");
+    auto& setting = engine::Assets::Load<GuySetting>("settings/guy");
+
+    engine::GameObject& root = world.CreateObject(rival ? "Rival" : "Player");
+    struct Cleanup {
+        engine::GameObject& root;
+        ~Cleanup() { engine::World::Get().DestroyImmediate(root); }
+    } cleanup{root};
+
+    engine::GameObject& character = world.CreateObject("Character", &root.transform());
+    character.layer(GuyLayers::kGuy);
+    auto& capsule = character.AddComponent<engine::CharacterController>();
+    capsule.radius(kCapsuleRadius);
+    capsule.height(kCapsuleHeight);
+    capsule.center({0, kCapsuleHeight / 2, 0});
+    auto& input = character.AddComponent<engine::MovementInput>();
+    engine::GameObject& body = world.CreateObject("Body", &character.transform());
+    engine::BuildHumanoidSkeleton(body.transform());
+    auto& animator = character.AddComponent<engine::Animator>();
+    animator.runtimeAnimatorController(&animatorController);
+    auto& mover = character.AddComponent<engine::ThirdPersonController>();
+    mover.animator(&animator);
+    mover.moveSpeed(setting.speed);
+    mover.sprintSpeed(setting.speed * 1.5f);
+    mover.jumpHeight(setting.jumpHeight);
+    auto& ik = character.AddComponent<engine::FullBodyIK>();
+    auto& interactions = character.AddComponent<engine::InteractionSystem>();
+    interactions.ik(&ik);
+
+    // The drag grips: in front of the body at waist height, on the body so that they turn
+    // with it while a rival drags.
+    auto& pose = character.AddComponent<Korvel::BodyInteractionPose>();
+    for (const bool left : {true, false}) {
+        engine::GameObject& grip = Marker(left ? "LeftGrip" : "RightGrip", body.transform(),
+                                          {left ? -0.2f : 0.2f, 0.9f, 0.35f});
+        auto& object = grip.AddComponent<engine::InteractionObject>();
+        (left ? pose.handsTarget.left : pose.handsTarget.right) = &grip.transform();
+        (left ? pose.handsTarget.leftObj : pose.handsTarget.rightObj) = &object;
+    }
+    engine::NavMeshAgent* agent = nullptr;
+    if (rival) {
+        agent = &character.AddComponent<engine::NavMeshAgent>();
+        agent->speed(setting.speed);
+    }
+
+    // Off until the guy has been Idle for its cooling time.
+    engine::GameObject& radar = Marker("Radar", character.transform(), {0, 0, 0}, false);
+    radar.layer(GuyLayers::kRadar);
+    auto& reach = radar.AddComponent<engine::SphereCollider>();
+    reach.isTrigger(true);
+    reach.radius(kRadarRadius);
+    reach.center({0, kCapsuleHeight / 2, 0});
+    engine::GameObject& psRun = Marker("PsRun", character.transform(), {0, 0.05f, 0}, false);
+    engine::GameObject& psJump = Marker("PsJump", character.transform(), {0, 0.05f, 0}, false);
+    engine::GameObject& psFaint = Marker("PsFaint", character.transform(), {0, 1.9f, 0}, false);
+
+    engine::GameObject& puppetObject = world.CreateObject("Puppet", &root.transform());
+    puppetObject.layer(GuyLayers::kRagdoll);
+    const engine::GuyRagdoll ragdoll = engine::BuildGuyRagdoll(puppetObject, character.transform(),
+                                                               {.layer = GuyLayers::kRagdoll});
+    // A body dragged off gets up where it lies, not where its guy stood when it fell.
+    ragdoll.puppet->reviveRoot(&character.transform());
+    engine::GameObject& bodyHit = world.CreateObject("BodyHit", &puppetObject.transform());
+    bodyHit.layer(GuyLayers::kRagdoll);
+    // Centred on the hips, the length of the body along the spine: it covers the whole
+    // guy standing or lying.
+    auto& hitCapsule = bodyHit.AddComponent<engine::CapsuleCollider>();
+    hitCapsule.isTrigger(true);
+    hitCapsule.radius(kCapsuleRadius);
+    hitCapsule.height(kCapsuleHeight);
+    ragdoll.puppet->followers().emplace_back(&bodyHit.transform());
+
+    auto& guy = character.AddComponent<PlayerBody>();
+    guy.NPC = rival;
+    guy.setting = &setting;
+    guy.ani = &animator;
+    guy.IK = &ik;
+    guy.puppet = ragdoll.puppet;
+    guy.personController = &mover;
+    guy.body = &body;
+    guy.characterCtrl = &capsule;
+    guy.pose = &pose;
+    guy.interactionSystem = &interactions;
+    guy.input = &input;
+    guy.agent = agent;
+    guy.bodyParent = &body.transform();
+    guy.leftJoint = ragdoll.leftGrip;
+    guy.rightJoint = ragdoll.rightGrip;
+    guy.leftHand = ragdoll.leftHand;
+    guy.rightHand = ragdoll.rightHand;
+    guy.leftFoot = ragdoll.leftFoot;
+    guy.rightFoot = ragdoll.rightFoot;
+    guy.hips = &ragdoll.hips->transform();
+    guy.psRun = &psRun;
+    guy.psJump = &psJump;
+    guy.psFaint = &psFaint;
+
+    json file = {{"template", WriteObjectTree(root)}};
+    json& node = file.at("template");
+    PutGripsFirst(file, ragdoll);
+
+    // The radar and the pick-up trigger are the game's own; they go in by their field names.
+    json& character_ = NodeAt(node, "Character");
+    for (json& c : character_.at("components"))
+        if (c.at("type") == "PlayerBody") c["radar"] = "Character/Radar";
+    AddComponent(NodeAt(node, "Character/Radar"), {{"type", "RadarSystem"},
+                                                   {"waitTime", 1},
+                                                   {"layer", 1 << GuyLayers::kGuy},
+                                                   {"guy", "Character"}});
+    AddComponent(NodeAt(node, "Puppet/BodyHit"), {{"type", "BodyHit"},
+                                                  {"myBody", "Character"},
+                                                  {"puppet", "Puppet"},
+                                                  {"capCld", "Puppet/BodyHit"}});
+    return file;
+}
+
+}  // namespace content_tools
