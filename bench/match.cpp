@@ -8,6 +8,8 @@
 //   allocs_per_frame  heap allocations per frame once running (after a warm-up)
 //   alloc_frames      how many of those frames allocated at all
 //   peak_rss_MB       the process's peak resident memory after the run
+//   trace_hash        (profiled matches) a hash of the run's trace, the same for the same
+//                     match
 //   us_<bucket>       with the frame profile on: microseconds per steady frame in each bucket
 //   pose_hash         (Walkers) a hash of every transform's placement at the end: an
 //                     optimisation that keeps the behaviour keeps it
@@ -16,6 +18,7 @@
 // on a floor, circling, without the game.
 
 #include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -27,6 +30,7 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -84,6 +88,7 @@ class FrameRecorder final : public engine::FrameSystem {
         FrameProfile::Get().Reset();
         last_ = bench::Allocations();
         frames_ = 0;
+        load_ = {};
         recording_ = true;
     }
     void ProfileFrom(int64_t frame) { profileFrom_ = frame; }
@@ -100,6 +105,7 @@ class FrameRecorder final : public engine::FrameSystem {
         if (counts_.size() < counts_.capacity())
             counts_.push_back(static_cast<uint32_t>(now - last_));
         last_ = now;
+        if (FrameProfile::enabled()) SampleWorld();
         if (++frames_ == profileFrom_) {
             FrameProfile::Get().Reset();
             FrameProfile::Enable(true);
@@ -107,11 +113,30 @@ class FrameRecorder final : public engine::FrameSystem {
     }
     std::string_view systemName() const override { return "bench"; }
 
+    // What the physics world holds, summed over the profiled frames.
+    struct WorldLoad {
+        double awakeDynamic = 0, joints = 0, manifolds = 0, pairs = 0;
+        int64_t samples = 0;
+    };
+    const WorldLoad& load() const { return load_; }
+
     // Allocations per frame over frames [from, to) of the recording.
     struct Allocs {
         double perFrame = 0;
         double framesAllocating = 0;
     };
+    void SampleWorld() {
+        btDiscreteDynamicsWorld& w = engine::PhysicsSystem::Get().bulletWorld();
+        int awake = 0;
+        const btCollisionObjectArray& objects = w.getCollisionObjectArray();
+        for (int i = 0; i < objects.size(); ++i)
+            if (!objects[i]->isStaticOrKinematicObject() && objects[i]->isActive()) ++awake;
+        load_.awakeDynamic += awake;
+        load_.joints += w.getNumConstraints();
+        load_.manifolds += w.getDispatcher()->getNumManifolds();
+        load_.pairs += w.getPairCache()->getNumOverlappingPairs();
+        ++load_.samples;
+    }
     Allocs Between(size_t from, size_t to) const {
         Allocs a;
         to = std::min(to, counts_.size());
@@ -130,6 +155,7 @@ class FrameRecorder final : public engine::FrameSystem {
     uint64_t last_ = 0;
     int64_t frames_ = 0;
     int64_t profileFrom_ = -1;
+    WorldLoad load_;
     bool recording_ = false;
 };
 
@@ -169,6 +195,18 @@ void ReportSplit(benchmark::State& state, const char* label) {
             std::fprintf(stderr, "   named  %-16.*s %9.2f\n", static_cast<int>(p.name(i).size()),
                          p.name(i).data(), p.namedSeconds(i) * perFrame);
     std::fprintf(stderr, "   total  %-16s %9.2f\n", "", total * perFrame);
+    const FrameRecorder::WorldLoad& load = FrameRecorder::Get().load();
+    if (load.samples > 0) {
+        const double n = static_cast<double>(load.samples);
+        state.counters["awake_dynamic"] = load.awakeDynamic / n;
+        state.counters["joints"] = load.joints / n;
+        state.counters["manifolds"] = load.manifolds / n;
+        state.counters["pairs"] = load.pairs / n;
+        std::fprintf(stderr,
+                     "   physics world per frame: %.1f awake dynamic bodies, %.1f joints, %.1f "
+                     "manifolds, %.1f pairs\n",
+                     load.awakeDynamic / n, load.joints / n, load.manifolds / n, load.pairs / n);
+    }
 }
 
 void ReportRun(benchmark::State& state, double simSeconds, uint64_t frames, double wallSeconds) {
@@ -433,6 +471,10 @@ class LargeArena {
     std::filesystem::path shipped_;
 };
 
+const char* Label(const std::string& scene) {
+    return scene.empty() ? "default match" : scene.c_str();
+}
+
 void Match(benchmark::State& state, const std::string& scene, bool profiled) {
     Setup();
     engine::World::Get().Reset();
@@ -443,7 +485,11 @@ void Match(benchmark::State& state, const std::string& scene, bool profiled) {
         const int errorsBefore = logErrors;
         recorder.Begin(60 * 60 * 30, -1);
         const Clock::time_point start = Clock::now();
-        const app::HeadlessResult result = app::RunHeadless({.seed = kSeed, .scene = scene});
+        // The profiled run also writes the trace, whose hash shows a faster engine plays the
+        // same match; its lines would count as allocations, so the other run has none.
+        std::ostringstream trace;
+        const app::HeadlessResult result =
+            app::RunHeadless({.seed = kSeed, .trace = profiled ? &trace : nullptr, .scene = scene});
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
         recorder.End();
         if (result.status != 0) {
@@ -453,13 +499,22 @@ void Match(benchmark::State& state, const std::string& scene, bool profiled) {
         ReportRun(state, result.seconds, result.frames, wall);
         state.counters["guys"] = static_cast<double>(window.guys);
         state.counters["log_errors"] = logErrors - errorsBefore;
+        if (profiled) {
+            const std::string lines = trace.str();
+            uint32_t hash = 2166136261u;
+            for (unsigned char c : lines) hash = (hash ^ c) * 16777619u;
+            state.counters["trace_hash"] = hash;
+            std::fprintf(stderr, "-- %s: trace of %zu bytes, hash %08x\n", Label(scene),
+                         lines.size(), hash);
+            continue;
+        }
         const FrameRecorder::Allocs allocs = recorder.Between(
             static_cast<size_t>(window.start + static_cast<int64_t>(kMatchWarmup / kFrame)),
             static_cast<size_t>(window.end));
         state.counters["allocs_per_frame"] = allocs.perFrame;
         state.counters["alloc_frames"] = allocs.framesAllocating;
     }
-    if (profiled) ReportSplit(state, scene.empty() ? "default match" : scene.c_str());
+    if (profiled) ReportSplit(state, Label(scene));
     engine::World::Get().Reset();
 }
 
