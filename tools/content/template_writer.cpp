@@ -185,14 +185,17 @@ bool IsScalar(const json& j) {
 
 void Format(const json& j, int indent, std::string& out) {
     const std::string flat = j.dump();
-    const bool shortArray =
-        j.is_array() && flat.size() <= 80 && std::all_of(j.begin(), j.end(), [](const json& e) {
-            return IsScalar(e) || (e.is_array() && e.size() <= 4);
-        });
+    // Vectors and flat records: numbers, strings and short number arrays inside.
+    const auto flatPart = [](const json& e) {
+        return IsScalar(e) || (e.is_array() && e.size() <= 4);
+    };
     const bool shortObject =
-        j.is_object() && flat.size() <= 80 && std::all_of(j.begin(), j.end(), [](const json& e) {
-            return IsScalar(e) || (e.is_array() && e.size() <= 4);
-        });
+        j.is_object() && flat.size() <= 80 && std::all_of(j.begin(), j.end(), flatPart);
+    // A list of such parts, or a single flat record (a lone component).
+    const bool shortArray =
+        j.is_array() && flat.size() <= 80 &&
+        (std::all_of(j.begin(), j.end(), flatPart) ||
+         (j.size() == 1 && j[0].is_object() && std::all_of(j[0].begin(), j[0].end(), flatPart)));
     if (IsScalar(j) || j.empty() || shortArray || shortObject) {
         // nlohmann's flat dump has no spaces; the files read better with them.
         std::string spaced;
