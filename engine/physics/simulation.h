@@ -274,6 +274,14 @@ class Simulation {
     std::vector<TriggerPair> triggerPairs_, triggerFound_, triggerNext_;
     std::vector<CollisionPair> collisionPairs_, collisionNext_;
     std::vector<CollisionCandidate> candidates_;
+    std::vector<CollisionCandidate> mergedCandidates_;
+    // Candidates by pair, then arrival: the order a stable sort gives, without the buffer
+    // std::stable_sort allocates every step.
+    struct CandidateKey {
+        uint64_t lo, hi;
+        uint32_t arrival;
+    };
+    std::vector<CandidateKey> candidateOrder_;
     std::vector<Event> events_;
     std::vector<std::vector<Event>*> inFlight_;  // lists being dispatched, innermost last
     uint64_t pairsEnded_ = 0;  // counts pairs ended outside a step, so most checks are free

@@ -243,16 +243,22 @@ void Simulation::FindCollisionPairs() {
             candidates_.push_back(cand);
         }
     }
-    std::stable_sort(candidates_.begin(), candidates_.end(),
-                     [](const CollisionCandidate& x, const CollisionCandidate& y) {
-                         return KeyLess(x, y.lo, y.hi);
-                     });
+    candidateOrder_.clear();
+    for (size_t i = 0; i < candidates_.size(); ++i)
+        candidateOrder_.push_back({candidates_[i].lo, candidates_[i].hi, static_cast<uint32_t>(i)});
+    std::sort(candidateOrder_.begin(), candidateOrder_.end(),
+              [](const CandidateKey& x, const CandidateKey& y) {
+                  if (x.lo != y.lo) return x.lo < y.lo;
+                  if (x.hi != y.hi) return x.hi < y.hi;
+                  return x.arrival < y.arrival;
+              });
     // One candidate per pair of colliders, with its deepest points.
-    size_t out = 0;
-    for (size_t i = 0; i < candidates_.size(); ++i) {
-        CollisionCandidate& c = candidates_[i];
-        if (out > 0 && candidates_[out - 1].lo == c.lo && candidates_[out - 1].hi == c.hi) {
-            CollisionCandidate& into = candidates_[out - 1];
+    mergedCandidates_.clear();
+    for (const CandidateKey& key : candidateOrder_) {
+        const CollisionCandidate& c = candidates_[key.arrival];
+        if (!mergedCandidates_.empty() && mergedCandidates_.back().lo == c.lo &&
+            mergedCandidates_.back().hi == c.hi) {
+            CollisionCandidate& into = mergedCandidates_.back();
             into.minSeparation = std::min(into.minSeparation, c.minSeparation);
             CollisionData& d = into.data;
             if (d.count < Collision::kMaxContacts) {
@@ -265,10 +271,10 @@ void Simulation::FindCollisionPairs() {
                     *shallowest = c.data.contacts[0];
             }
         } else {
-            candidates_[out++] = c;
+            mergedCandidates_.push_back(c);
         }
     }
-    candidates_.resize(out);
+    candidates_.swap(mergedCandidates_);
     for (CollisionCandidate& c : candidates_)
         c.data.relativeVelocity = VelocityOf(*c.b) - VelocityOf(*c.a);
 
