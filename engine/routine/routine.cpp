@@ -106,11 +106,8 @@ RoutineScheduler::~RoutineScheduler() {
     for (Entry* e : spare_) delete e;
 }
 
-RoutineHandle RoutineScheduler::Start(HandleId owner, std::string name, Routine routine,
-                                      std::string_view context) {
-    Routine::Handle h = routine.Release();
-    if (!h) return {};
-
+RoutineScheduler::Entry* RoutineScheduler::NewEntry(HandleId owner, std::string name,
+                                                    Routine::Handle h) {
     Entry* e;
     if (!spare_.empty()) {
         e = spare_.back();
@@ -121,17 +118,37 @@ RoutineHandle RoutineScheduler::Start(HandleId owner, std::string name, Routine 
     e->id = nextId_++;
     e->owner = owner;
     e->name = std::move(name);
-    e->context.assign(context.data(), context.size());
     e->root = e->leaf = h;
     e->dead = false;
-    entries_.push_back(e);
+    return e;
+}
 
+RoutineHandle RoutineScheduler::Run(Entry& e) {
+    entries_.push_back(&e);
     ++depth_;
-    Drive(*e);
+    Drive(e);
     --depth_;
-    RoutineHandle result = e->dead ? RoutineHandle{} : RoutineHandle{e->id};
+    RoutineHandle result = e.dead ? RoutineHandle{} : RoutineHandle{e.id};
     if (depth_ == 0) Reap();
     return result;
+}
+
+RoutineHandle RoutineScheduler::Start(HandleId owner, std::string name, Routine routine,
+                                      std::string_view context) {
+    Routine::Handle h = routine.Release();
+    if (!h) return {};
+    Entry* e = NewEntry(owner, std::move(name), h);
+    e->context.assign(context.data(), context.size());
+    return Run(*e);
+}
+
+RoutineHandle RoutineScheduler::Start(HandleId owner, std::string name, Routine routine,
+                                      ContextWriter write, const void* subject) {
+    Routine::Handle h = routine.Release();
+    if (!h) return {};
+    Entry* e = NewEntry(owner, std::move(name), h);
+    write(subject, e->context);
+    return Run(*e);
 }
 
 void RoutineScheduler::Drive(Entry& e) {

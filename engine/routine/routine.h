@@ -32,7 +32,7 @@ struct WaitForNextFrame {};
 struct WaitForFixedStep {};
 
 class Routine {
-public:
+  public:
     struct promise_type;
     using Handle = std::coroutine_handle<promise_type>;
 
@@ -40,10 +40,10 @@ public:
 
     struct promise_type {
         WaitKind wait = WaitKind::None;
-        double resumeAt = 0;        // game time, for Seconds
-        uint64_t issuedFrame = 0;   // the frame the wait began in
-        Handle child;               // for Child: the nested routine awaited
-        Handle parent;              // set on a nested routine: who waits for it
+        double resumeAt = 0;       // game time, for Seconds
+        uint64_t issuedFrame = 0;  // the frame the wait began in
+        Handle child;              // for Child: the nested routine awaited
+        Handle parent;             // set on a nested routine: who waits for it
         std::exception_ptr error;
 
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
@@ -75,7 +75,7 @@ public:
         return h;
     }
 
-private:
+  private:
     explicit Routine(Handle h) : h_(h) {}
     Handle h_;
 };
@@ -88,12 +88,18 @@ struct RoutineHandle {
 };
 
 class RoutineScheduler {
-public:
+  public:
     static RoutineScheduler& Get();
 
     // Runs `routine` at once up to its first wait; returns an empty handle if it ended
     // there. An exception escaping the routine is logged (with `context`) and ends it.
-    RoutineHandle Start(HandleId owner, std::string name, Routine routine, std::string_view context = {});
+    RoutineHandle Start(HandleId owner, std::string name, Routine routine,
+                        std::string_view context = {});
+    // The same, with the context written by `write(subject, out)` into the scheduler's own
+    // storage (reused from routine to routine) rather than made by the caller.
+    using ContextWriter = void (*)(const void* subject, std::string& out);
+    RoutineHandle Start(HandleId owner, std::string name, Routine routine, ContextWriter write,
+                        const void* subject);
     // Stopping a routine that already ended is harmless.
     void Stop(RoutineHandle handle);
     // Every running routine of that owner and name.
@@ -111,8 +117,10 @@ public:
 
     ~RoutineScheduler();
 
-private:
+  private:
     struct Entry;
+    Entry* NewEntry(HandleId owner, std::string name, Routine::Handle h);
+    RoutineHandle Run(Entry& e);
     void Drive(Entry& e);
     void Kill(Entry& e);
     void Reap();

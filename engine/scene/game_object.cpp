@@ -206,9 +206,26 @@ void GameObject::Attach(std::unique_ptr<Component> component, bool runCreationHo
 }
 
 std::string GameObject::Path() const {
-    std::string path = name_;
-    for (const Transform* t = transform_.parent_; t; t = t->parent_) path = t->name() + "/" + path;
+    std::string path;
+    WritePath(path);
     return path;
+}
+
+void GameObject::WritePath(std::string& out) const {
+    size_t length = name_.size();
+    for (const Transform* t = transform_.parent_; t; t = t->parent_) length += t->name().size() + 1;
+    out.resize(length);
+    // Filled from its end, the object's own name last in the path and first in the walk.
+    size_t end = length;
+    const auto put = [&](const std::string& name) {
+        end -= name.size();
+        std::copy(name.begin(), name.end(), out.begin() + static_cast<std::ptrdiff_t>(end));
+    };
+    put(name_);
+    for (const Transform* t = transform_.parent_; t; t = t->parent_) {
+        out[--end] = '/';
+        put(t->name());
+    }
 }
 
 // ---------------------------------------------------------------- Component
@@ -237,7 +254,12 @@ RoutineHandle Component::StartCoroutine(Routine routine, std::string name) {
         Log::Error("Routine \"" + name + "\" could not start: \"" + owner_->Path() + "\" is inactive");
         return {};
     }
-    return RoutineScheduler::Get().Start(handleId(), std::move(name), std::move(routine), owner_->Path());
+    // The path is kept for the message of a routine that fails; written into storage the
+    // scheduler reuses, it costs no allocation per start.
+    const auto writePath = [](const void* object, std::string& out) {
+        static_cast<const GameObject*>(object)->WritePath(out);
+    };
+    return RoutineScheduler::Get().Start(handleId(), std::move(name), std::move(routine), writePath, owner_);
 }
 
 RoutineHandle Component::StartCoroutine(std::string_view name) {

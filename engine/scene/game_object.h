@@ -184,6 +184,8 @@ public:
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
     // "Root/Child/Grandchild", for messages.
     std::string Path() const;
+    // The same into `out`, replacing what it held: no allocation where it has the room.
+    void WritePath(std::string& out) const;
 
     bool destroyPending() const { return destroyPending_; }
 
