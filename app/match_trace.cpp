@@ -147,7 +147,9 @@ void MatchTrace::StateRecorded(PlayerBody& guy, int from, int to, bool npc) {
     Write(fmt::format("\"state\",\"guy\":{},\"from\":{},\"to\":{}", n,
                       first ? Quoted("creation") : StateName<PlayerStateType>(from),
                       StateName<PlayerStateType>(to)));
-    if (static_cast<PlayerStateType>(from) == PlayerStateType::Dead &&
+    // At the end of a match every guy passes through Idle on its way to Wait, the dead
+    // too, out of the arena: only a switch while the match runs is a rebirth.
+    if (running_ && static_cast<PlayerStateType>(from) == PlayerStateType::Dead &&
         static_cast<PlayerStateType>(to) == PlayerStateType::Idle) {
         const engine::Vector3 p = guy.transform().position();
         Write(fmt::format("\"reborn\",\"guy\":{},\"position\":[{},{},{}]", n, Fixed(p.x),
@@ -187,6 +189,7 @@ void MatchTrace::RowsJoined() {
 }
 
 void MatchTrace::GameType(bool running) {
+    running_ = running;
     Flush();
     Write(fmt::format("\"match\",\"running\":{}", running ? "true" : "false"));
 }

@@ -10,7 +10,8 @@
 //   npc      guy from to                  an NPC-state switch, re-entries included
 //   score    guy add score                a score row changed by `add`, now `score`
 //   deliver  carrier carried points       a body delivered into a score hole
-//   reborn   guy position                 a guy back at its birth place ([x, y, z])
+//   reborn   guy position                 a guy back at its birth place ([x, y, z]),
+//                                         after its switch from Dead to Idle in a match
 //   end      ranking scores               the guys best first, with their scores alike
 //
 // A guy is an integer: its spawn order in the current match, 0 being the first to enter
@@ -76,6 +77,7 @@ class MatchTrace : public engine::Component {
     double origin_ = 0;
     std::vector<Guy> guys_;  // index = number
     std::vector<KnownRow> rows_;
+    bool running_ = false;  // as the hub's GameType last said
     int holding_ = -1;  // the guy whose join line is held back
     std::string held_;  // the lines written meanwhile
 };

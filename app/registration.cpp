@@ -4,6 +4,7 @@
 #include "game/guys/guy_types.h"
 #include "game/match/match_types.h"
 #include "game/match/player_controller.h"
+#include "game/match/scene_settings.h"
 #include "toolkit/camera/camera_types.h"
 #include "toolkit/core/core_types.h"
 #include "toolkit/economy/wait_trigger_types.h"
@@ -29,6 +30,7 @@ void RegisterAllTypes() {
     Korvel::RegisterCameraTypes();
     RegisterMatchTypes();
     RegisterRosterTypes();
+    RegisterSceneSettings();
     RegisterGuyTypes();
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/match_trace.h"
 #include "engine/core/log.h"
+#include "engine/physics/physics_system.h"
 #include "engine/scene/world.h"
 #include "game/guys/score_hole.h"
 #include "tests/game/guys/guy_scene.h"
@@ -22,6 +23,8 @@ class MatchTraceTest : public guytest::GuySceneTest {
         GuySceneTest::SetUp();
         // Bare guys miss the parts the camera and the joints ask for; that is not traced.
         engine::Log::SetEcho(false);
+        engine::PhysicsSystem::Get().Reset();
+        engine::PhysicsSystem::Install(engine::World::Get());
         trace = &engine::World::Get().CreateObject("Trace").AddComponent<app::MatchTrace>();
         trace->out = &lines;
     }
