@@ -5,18 +5,21 @@
 #include <string_view>
 
 #include "engine/physics/collider.h"
+#include "engine/physics/layers.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/rig/puppet.h"
 #include "engine/scene/asset.h"
 #include "engine/scene/content_build.h"
 #include "engine/scene/game_object.h"
 #include "game/guys/player_body.h"
+#include "game/guys/radar_system.h"
+#include "game/guys/score_hole.h"
 #include "game/match/level_controller.h"
+#include "game/match/scene_settings.h"
 #include "toolkit/core/korvel_extensions_scene.h"
 
-// The radar, the pick-up trigger and the holes are found by their registered type names:
-// what a file can hold is what the registry knows, and this keeps the checks free of the
-// classes' own headers.
+// The pick-up trigger and the holes are found by their registered type names: what a
+// file can hold is what the registry knows.
 
 namespace {
 
@@ -131,6 +134,14 @@ void CheckGuyTemplate(const engine::Template& guy, GuyRole role) {
     for (const Part& p : parts)
         if (!p.present) s.Fail(&character, p.field, p.what);
 
+    // A radar blind to its guy's layer still locks on, but no rush ever follows.
+    const RadarSystem& radar = *body->radar;
+    if (!engine::LayerInMask(character.layer(), radar.layer))
+        s.Fail(&radar.gameObject(), "layer",
+               "a layer mask with the guy's layer " + std::to_string(character.layer()) +
+                   " in it (the radar locks on guys' capsules), not " +
+                   std::to_string(radar.layer));
+
     const engine::GameObject& puppet = body->puppet->gameObject();
     if (puppet.transform().parent() != &root)
         s.Fail(&character, "puppet",
@@ -177,7 +188,13 @@ void CheckLevelTemplate(const engine::Template& level) {
 
     int holes = 0;
     EachBelow(root, [&](const engine::GameObject& o) {
-        if (!FindByType(o, kScoreHole)) return;
+        const auto* hole = dynamic_cast<const ScoreHole*>(FindByType(o, kScoreHole));
+        if (!hole) return;
+        if (!engine::LayerInMask(GuyLayers::kGuy, hole->layer))
+            s.Fail(&o, "layer",
+                   "a layer mask with the guys' layer " + std::to_string(GuyLayers::kGuy) +
+                       " in it (a hole times the carriers' capsules), not " +
+                       std::to_string(hole->layer));
         bool trigger = false;
         for (const engine::Collider* c : o.GetComponents<engine::Collider>())
             trigger = trigger || c->isTrigger();

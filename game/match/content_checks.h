@@ -5,12 +5,14 @@
 //
 //   a guy template   the character object (PlayerBody on a direct child of the root) with
 //                    its setting, puppet, capsule (characterCtrl), third-person controller
-//                    (personController), movement input, animator (ani), radar, hand
-//                    joints, feet and hips; the puppet's object beside it, its first
-//                    child holding the ragdoll's root body, and a BodyHit on a direct
-//                    child of it; for a rival its navigation agent; NPC set as the role says
+//                    (personController), movement input, animator (ani), radar (whose mask
+//                    holds the guy's layer), hand joints, feet and hips; the puppet's
+//                    object beside it, its first child holding the ragdoll's root body,
+//                    and a BodyHit on a direct child of it; for a rival its navigation
+//                    agent; NPC set as the role says
 //   a level          a "BornPlace" object, a LevelController with birth places (none
-//                    missing), and at least one ScoreHole with a trigger collider
+//                    missing), and at least one ScoreHole with a trigger collider and a
+//                    mask that holds the guys' layer
 //
 // Each check builds the template's objects without running any of their hooks, looks,
 // and takes them down again; a failure is a ContentError naming the template's file, the

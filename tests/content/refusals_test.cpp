@@ -78,6 +78,9 @@ const Case kGuyCases[] = {
     {"body hit", "templates/guys/player",
      [](json& f) { RemoveComponent(*FindNode(f["template"], "BodyHit"), "BodyHit"); }, "Puppet",
      "BodyHit"},
+    {"blind radar", "templates/guys/player",
+     [](json& f) { Component(f, "Radar", "RadarSystem")["layer"] = 1 << 9; }, "Character/Radar",
+     "layer"},
     {"agent", "templates/guys/rival", [](json& f) { Erase(f, "Character", "PlayerBody", "agent"); },
      "Character", "agent"},
     {"player as rival", "templates/guys/player", [](json&) {}, "Character", "NPC"},
@@ -140,6 +143,8 @@ const Case kLevelCases[] = {
     {"a hole without its area", "templates/levels/ring",
      [](json& f) { Component(f, "Hole 2", "BoxCollider")["isTrigger"] = false; }, "Holes/Hole 2",
      "ScoreHole"},
+    {"a hole blind to the guys", "templates/levels/square_yard",
+     [](json& f) { Component(f, "Hole 1", "ScoreHole")["layer"] = 1; }, "Holes/Hole 1", "layer"},
     {"no born place", "templates/levels/ring",
      [](json& f) { (*FindNode(f["template"], "BornPlace"))["name"] = "Centre"; }, "", "BornPlace"},
 };
