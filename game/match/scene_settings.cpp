@@ -100,10 +100,14 @@ void ApplyPhysicsSettings(const json& value, const std::string& file) {
 
 namespace {
 
-// The object at a scene path: a top-level object's name, then the path below it.
+// The object at a scene path: a top-level object's name, then the path below it. Only
+// the scene being loaded counts, not what an earlier one kept alive across the load.
 engine::GameObject* ScenePath(const std::string& path) {
     const size_t slash = path.find('/');
-    engine::GameObject* object = engine::World::Get().Find(path.substr(0, slash));
+    const std::string top = path.substr(0, slash);
+    engine::GameObject* object = nullptr;
+    for (engine::GameObject* root : engine::World::Get().activeScene().GetRootGameObjects())
+        if (!object && root->name() == top) object = root;
     if (object && slash != std::string::npos) {
         engine::Transform* t = object->transform().Find(path.substr(slash + 1));
         object = t ? &t->gameObject() : nullptr;

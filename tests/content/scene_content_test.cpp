@@ -71,8 +71,12 @@ TEST_F(SceneContent, TheSettingsHoldTheirDefaultsAndLeadToTwoWholeGuys) {
 }
 
 TEST_F(SceneContent, TheShippingSceneKeepsProgressDrivesTheThirdPersonGuyAndStartsWaiting) {
-    LoadShippedScene();
     engine::World& w = engine::World::Get();
+    // A namesake kept across loads (a headless run's own objects) is not the scene's.
+    engine::GameObject& kept = w.CreateObject("InputManager");
+    w.DontDestroyOnLoad(kept);
+    LoadShippedScene();
+    EXPECT_TRUE(kept.components().empty());
     const auto* list = w.FindFirstObjectByType<Korvel::LevelControllerPuzzle>();
     ASSERT_NE(list, nullptr);
     EXPECT_FALSE(list->deleteAll);
