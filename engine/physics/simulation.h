@@ -282,6 +282,8 @@ class Simulation {
         uint32_t arrival;
     };
     std::vector<CandidateKey> candidateOrder_;
+    std::vector<std::unique_ptr<std::vector<Event>>> exitLists_;  // EndPairsOf's, by nesting
+    size_t exitDepth_ = 0;
     std::vector<Event> events_;
     std::vector<std::vector<Event>*> inFlight_;  // lists being dispatched, innermost last
     uint64_t pairsEnded_ = 0;  // counts pairs ended outside a step, so most checks are free

@@ -401,7 +401,12 @@ void Simulation::Dispatch(std::vector<Event>& events) {
 }
 
 void Simulation::EndPairsOf(Collider& c, bool report) {
-    std::vector<Event> exits;
+    // The exits' hooks may end more pairs, so each depth of that nesting has a list of its
+    // own, kept for the next time (they stay where they are: Dispatch remembers them).
+    if (exitDepth_ == exitLists_.size())
+        exitLists_.push_back(std::make_unique<std::vector<Event>>());
+    std::vector<Event>& exits = *exitLists_[exitDepth_];
+    exits.clear();
     size_t keep = 0;
     for (size_t i = 0; i < triggerPairs_.size(); ++i) {
         const TriggerPair& p = triggerPairs_[i];
@@ -429,7 +434,13 @@ void Simulation::EndPairsOf(Collider& c, bool report) {
     }
     if (keep != collisionPairs_.size()) ++pairsEnded_;
     collisionPairs_.resize(keep);
-    if (!exits.empty()) Dispatch(exits);
+    if (exits.empty()) return;
+    struct Nested {
+        size_t& depth;
+        explicit Nested(size_t& d) : depth(++d) {}
+        ~Nested() { --depth; }
+    } nested(exitDepth_);
+    Dispatch(exits);
 }
 
 void Simulation::ForgetInFlight(const Collider& c) {
