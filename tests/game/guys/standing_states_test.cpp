@@ -109,6 +109,25 @@ TEST_F(StandingStatesTest, ARusherKnocksNobodyElseWhileItGlides) {
     EXPECT_EQ(Score(rusher), 1);
 }
 
+TEST_F(StandingStatesTest, AGlideStoppedFromOutsideDoesNotKeepTheRusherFromKnockingAgain) {
+    LiveGuy rusher = Guy({0, 0, 0});
+    LiveGuy first = Guy({0, 0, 1.6f});
+    LiveGuy second = Guy({-1.6f, 0, 0});
+    Started();
+    RushAt(rusher, first);
+    Until([&] { return first.State() == PlayerStateType::Faint; }, 1);
+    ASSERT_EQ(first.State(), PlayerStateType::Faint);
+    engine::TweenService::Get().KillAll();  // as before a scene reload
+    Until([&] { return rusher.State() == PlayerStateType::Idle; }, 4);
+    ASSERT_EQ(rusher.State(), PlayerStateType::Idle);
+
+    second.character->transform().position(rusher.Position() + engine::Vector3(-1.6f, 0, 0));
+    RushAt(rusher, second);
+    Until([&] { return second.State() == PlayerStateType::Faint; }, 1);
+    EXPECT_EQ(second.State(), PlayerStateType::Faint);
+    EXPECT_EQ(Score(rusher), 2);
+}
+
 TEST_F(StandingStatesTest, AGuyThatWalksIntoARusherStaysUpWhileInvincibleAndFaintsAfter) {
     LiveGuy player = Player({0, 0, 0});
     LiveGuy rusher = Guy({0, 0, 1.2f});
