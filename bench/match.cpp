@@ -305,7 +305,7 @@ constexpr uint64_t kSeed = 7;
 
 struct MatchWindow {
     int64_t start = -1, end = -1;  // recorder frames of the hub's GameType true and false
-    size_t guys = 0;
+    size_t guys = 0;  // in the roster when the match starts: every birth place's guy
     bool profiled = false;
 };
 MatchWindow window;
@@ -317,11 +317,11 @@ void MatchTypeChanged(bool running) {
     FrameRecorder& recorder = FrameRecorder::Get();
     if (running && window.start < 0) {
         window.start = recorder.frames();
+        window.guys = PlayerController::Players.size();
         if (window.profiled)
             recorder.ProfileFrom(window.start + static_cast<int64_t>(kMatchWarmup / kFrame));
     } else if (!running && window.start >= 0 && window.end < 0) {
         window.end = recorder.frames();
-        window.guys = PlayerController::Players.size();
         FrameProfile::Enable(false);
     }
 }
