@@ -128,6 +128,35 @@ TEST_F(StandingStatesTest, AGlideStoppedFromOutsideDoesNotKeepTheRusherFromKnock
     EXPECT_EQ(Score(rusher), 2);
 }
 
+TEST_F(StandingStatesTest, ARusherWhosePuppetGoesLimpFaints) {
+    LiveGuy rusher = Guy({0, 0, 0});
+    LiveGuy target = Guy({0, 0, 4});
+    Started();
+    RushAt(rusher, target);
+    Seconds(0.2f);
+    rusher.Puppet().state(engine::PuppetState::Dead);
+    Frames(1);
+    EXPECT_EQ(rusher.State(), PlayerStateType::Faint);
+    EXPECT_EQ(rusher.input->move, engine::Vector2(0, 0));
+    EXPECT_FALSE(rusher.input->sprint);
+}
+
+TEST_F(StandingStatesTest, ALandedRusherKnocksNobodyUntilItIsUpAgain) {
+    LiveGuy rusher = Guy({0, 0, 0});
+    LiveGuy target = Guy({0, 0, 6});  // out of reach of the leap
+    Started();
+    RushAt(rusher, target);
+    Until([&] { return rusher.input->move == engine::Vector2(0, 0); }, 2);  // landed
+    ASSERT_EQ(rusher.State(), PlayerStateType::RushAt);
+    EXPECT_LT(rusher.Position().z, 5);
+    // Whatever pushes it on now, it runs into the guy without knocking it down.
+    target.character->transform().position(rusher.Position() + engine::Vector3(0, 0, 0.75f));
+    rusher.input->move = {0, 1};
+    Seconds(0.3f);
+    EXPECT_EQ(target.State(), PlayerStateType::Idle);
+    EXPECT_EQ(Score(rusher), 0);
+}
+
 TEST_F(StandingStatesTest, AGuyThatWalksIntoARusherStaysUpWhileInvincibleAndFaintsAfter) {
     LiveGuy player = Player({0, 0, 0});
     LiveGuy rusher = Guy({0, 0, 1.2f});
