@@ -1,8 +1,7 @@
 #include "app/autopilot.h"
 
-#include <glm/geometric.hpp>
-
 #include <algorithm>
+#include <glm/geometric.hpp>
 #include <limits>
 
 #include "engine/input/scripted_joystick.h"
@@ -18,7 +17,9 @@ namespace app {
 
 namespace {
 
-engine::Vector2 Planar(const engine::Vector3& v) { return {v.x, v.z}; }
+engine::Vector2 Planar(const engine::Vector3& v) {
+    return {v.x, v.z};
+}
 
 // A hole's area on the ground: its trigger's centre and how far from it the guy counts as
 // well inside (half the trigger's smaller planar extent).
@@ -36,15 +37,18 @@ Area AreaOf(const engine::Component& hole) {
         trigger->Describe(shape);
         const engine::Vector3 scale = t.lossyScale();
         a.centre = Planar(t.TransformPoint(shape.center));
-        const float extent = shape.type == engine::ColliderShape::Type::Box
-                                 ? std::min(shape.size.x * std::abs(scale.x), shape.size.z * std::abs(scale.z)) / 2
-                                 : shape.radius * std::max(std::abs(scale.x), std::abs(scale.z));
+        const float extent =
+            shape.type == engine::ColliderShape::Type::Box
+                ? std::min(shape.size.x * std::abs(scale.x), shape.size.z * std::abs(scale.z)) / 2
+                : shape.radius * std::max(std::abs(scale.x), std::abs(scale.z));
         a.reach = std::max(a.reach, extent / 2);
     }
     return a;
 }
 
-bool Standing(PlayerStateType s) { return s == PlayerStateType::Idle || s == PlayerStateType::Drag; }
+bool Standing(PlayerStateType s) {
+    return s == PlayerStateType::Idle || s == PlayerStateType::Drag;
+}
 
 }  // namespace
 
@@ -60,7 +64,8 @@ void Autopilot::Awake() {
 }
 
 void Autopilot::Attach() {
-    if (Korvel::PlayerCharacterInputManager* manager = Korvel::PlayerCharacterInputManager::instance.Get())
+    if (Korvel::PlayerCharacterInputManager* manager =
+            Korvel::PlayerCharacterInputManager::instance.Get())
         manager->joystick = stick_.Get();
 }
 

@@ -72,7 +72,9 @@ engine::GameObject* Page(const char* name) {
     return page ? &page->gameObject() : nullptr;
 }
 
-std::string TextOf(const engine::Ref<engine::Text>& text) { return text ? text->text() : std::string(); }
+std::string TextOf(const engine::Ref<engine::Text>& text) {
+    return text ? text->text() : std::string();
+}
 
 // Plays the flow, one action a second after the scene starts and after each result, as a
 // person would press the buttons. It lives on the run's own object, made before the scene,
@@ -146,7 +148,8 @@ class Director : public engine::Component, public engine::FrameSystem {
             startTime_ = Now();
             matchLength_ = options->matchSeconds;
             if (matchLength_ <= 0)
-                if (const LevelController* level = LevelController::instance.Get(); level && level->setting)
+                if (const LevelController* level = LevelController::instance.Get();
+                    level && level->setting)
                     matchLength_ = static_cast<float>(level->setting->levelTime) * 60.0f;
             return;
         }
@@ -176,10 +179,12 @@ class Director : public engine::Component, public engine::FrameSystem {
         if (const Korvel::ScoreManager* scores = Korvel::ScoreManager::instance.Get()) {
             int place = 0;
             for (const Korvel::PlayerScoreRow& row : scores->TopList())
-                m.leaderboard.push_back({++place, row->player ? row->player->gameObject().name() : std::string(),
-                                         row->score, row->deadTimes});
+                m.leaderboard.push_back(
+                    {++place, row->player ? row->player->gameObject().name() : std::string(),
+                     row->score, row->deadTimes});
         }
-        const std::vector<ScoreView*> views = engine::World::Get().FindObjectsByType<ScoreView>(true);
+        const std::vector<ScoreView*> views =
+            engine::World::Get().FindObjectsByType<ScoreView>(true);
         if (!views.empty()) {
             m.ranking = TextOf(views.front()->ranking);
             m.score = TextOf(views.front()->score);
@@ -206,7 +211,8 @@ int SceneIndex(const std::string& scene) {
     engine::World& world = engine::World::Get();
     if (scene.empty()) {
         if (world.sceneCountInBuild() == 0) engine::RegisterBuildScenes();
-        if (world.sceneCountInBuild() == 0) throw std::runtime_error("the build list names no scene");
+        if (world.sceneCountInBuild() == 0)
+            throw std::runtime_error("the build list names no scene");
         return 0;
     }
     const int index = world.sceneCountInBuild();
@@ -255,7 +261,9 @@ HeadlessResult RunHeadless(const HeadlessOptions& options) {
         while (!director.done) {
             world.Frame(kFrame);
             for (; reported < result.matches.size(); ++reported)
-                if (options.report) PrintMatch(*options.report, static_cast<int>(reported) + 1, result.matches[reported]);
+                if (options.report)
+                    PrintMatch(*options.report, static_cast<int>(reported) + 1,
+                               result.matches[reported]);
         }
     } catch (const std::exception& e) {
         result.status = 1;
@@ -268,7 +276,8 @@ HeadlessResult RunHeadless(const HeadlessOptions& options) {
     // run of the process, and a hole left registered would change its rivals' draws.
     engine::TweenService::Get().KillAll(false);
     // One at a time: a hook run by one destruction may take other objects with it.
-    for (std::vector<engine::GameObject*> roots; !(roots = world.activeScene().GetRootGameObjects()).empty();)
+    for (std::vector<engine::GameObject*> roots;
+         !(roots = world.activeScene().GetRootGameObjects()).empty();)
         world.DestroyImmediate(*roots.front());
     return result;
 }
@@ -277,8 +286,10 @@ void PrintMatch(std::ostream& out, int number, const MatchResult& match) {
     out << fmt::format("Match {} ({:.1f} s to {:.1f} s)\n", number, match.startTime, match.endTime);
     out << fmt::format("  {:>5}  {:<24} {:>5}  {:>6}\n", "place", "name", "score", "deaths");
     for (const LeaderboardRow& row : match.leaderboard)
-        out << fmt::format("  {:>5}  {:<24} {:>5}  {:>6}\n", row.place, row.name, row.score, row.deaths);
-    out << fmt::format("  result: {} | score {} | best {}\n", match.ranking, match.score, match.bestScore);
+        out << fmt::format("  {:>5}  {:<24} {:>5}  {:>6}\n", row.place, row.name, row.score,
+                           row.deaths);
+    out << fmt::format("  result: {} | score {} | best {}\n", match.ranking, match.score,
+                       match.bestScore);
 }
 
 }  // namespace app

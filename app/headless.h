@@ -24,8 +24,8 @@
 namespace app {
 
 struct HeadlessOptions {
-    uint64_t seed = 0;        ///< the shared random source's seed
-    int matches = 1;          ///< [Limit: >= 1]
+    uint64_t seed = 0;               ///< the shared random source's seed
+    int matches = 1;                 ///< [Limit: >= 1]
     std::ostream* trace = nullptr;   ///< JSON lines of match_trace.h; none written when null
     std::ostream* report = nullptr;  ///< each match's leaderboard and result texts; or null
     // The scene, by asset path ("scenes/arena"); empty: the first scene of the build list.

@@ -37,7 +37,9 @@ std::string StateName(int value) {
 }
 
 // The registry of the scene, without making one appear where there is none.
-Korvel::ScoreManager* Scores() { return Korvel::ScoreManager::instance.Get(); }
+Korvel::ScoreManager* Scores() {
+    return Korvel::ScoreManager::instance.Get();
+}
 
 }  // namespace
 

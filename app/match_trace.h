@@ -78,8 +78,8 @@ class MatchTrace : public engine::Component {
     std::vector<Guy> guys_;  // index = number
     std::vector<KnownRow> rows_;
     bool running_ = false;  // as the hub's GameType last said
-    int holding_ = -1;  // the guy whose join line is held back
-    std::string held_;  // the lines written meanwhile
+    int holding_ = -1;      // the guy whose join line is held back
+    std::string held_;      // the lines written meanwhile
 };
 
 }  // namespace app

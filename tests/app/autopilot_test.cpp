@@ -2,13 +2,14 @@
 // score holes with their trigger boxes, and a main camera whose heading the input manager
 // turns the stick by.
 
+#include "app/autopilot.h"
+
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
 #include <string>
 #include <vector>
 
-#include "app/autopilot.h"
 #include "engine/core/log.h"
 #include "engine/input/scripted_joystick.h"
 #include "engine/physics/colliders.h"
@@ -55,7 +56,8 @@ TEST_P(AutopilotTest, PushesTheStickTheWayAPlayerWould) {
     engine::GameObject& eye = world.CreateObject("Main Camera");
     eye.transform().eulerAngles({30, c.cameraYaw, 0});
     eye.AddComponent<engine::Camera>().mainCamera(true);
-    auto& manager = world.CreateObject("InputManager").AddComponent<Korvel::PlayerCharacterInputManager>();
+    auto& manager =
+        world.CreateObject("InputManager").AddComponent<Korvel::PlayerCharacterInputManager>();
     engine::GameObject& run = world.CreateObject("Headless");
     auto& stick = run.AddComponent<engine::ScriptedJoystick>();
     auto& pilot = run.AddComponent<app::Autopilot>();
@@ -78,7 +80,8 @@ TEST_P(AutopilotTest, PushesTheStickTheWayAPlayerWould) {
     for (size_t i = 0; i < others.size(); ++i) others[i].body->CurrentState(c.others[i].state);
 
     const engine::Vector2 axes = pilot.Steer();
-    const engine::Vector2 walked = Korvel::PlayerCharacterInputManager::CameraRelative(axes.x, axes.y, c.cameraYaw);
+    const engine::Vector2 walked =
+        Korvel::PlayerCharacterInputManager::CameraRelative(axes.x, axes.y, c.cameraYaw);
     EXPECT_NEAR(walked.x, c.way.x, 1e-4f) << c.what;
     EXPECT_NEAR(walked.y, c.way.y, 1e-4f) << c.what;
     // The joystick plays what the autopilot steers, from the next input step on.
@@ -100,7 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
              {0, 1}},
         Case{"TowardsTheNearestStandingRival",
              PlayerStateType::Idle,
-             {{PlayerStateType::Dead, {0, 0, 2}}, {PlayerStateType::Idle, {-3, 0, -3}}, {PlayerStateType::Drag, {5, 0, 5}}},
+             {{PlayerStateType::Dead, {0, 0, 2}},
+              {PlayerStateType::Idle, {-3, 0, -3}},
+              {PlayerStateType::Drag, {5, 0, 5}}},
              {},
              0,
              {-kHalf, -kHalf}},
@@ -116,7 +121,12 @@ INSTANTIATE_TEST_SUITE_P(
              {},
              0,
              {0, 0}},
-        Case{"NobodyElseNoMove", PlayerStateType::Idle, {{PlayerStateType::Drop, {2, 0, 0}}}, {}, 0, {0, 0}},
+        Case{"NobodyElseNoMove",
+             PlayerStateType::Idle,
+             {{PlayerStateType::Drop, {2, 0, 0}}},
+             {},
+             0,
+             {0, 0}},
         Case{"ACarrierHeadsForTheNearestHole",
              PlayerStateType::Drag,
              {{PlayerStateType::Idle, {1, 0, 0}}},
@@ -125,8 +135,18 @@ INSTANTIATE_TEST_SUITE_P(
              {0, -1}},
         Case{"ACarrierInsideAHoleStops", PlayerStateType::Drag, {}, {{0.3f, 0, 0.2f}}, 0, {0, 0}},
         Case{"ACarrierWithoutHolesStands", PlayerStateType::Drag, {}, {}, 0, {0, 0}},
-        Case{"AFaintedGuyLetsGo", PlayerStateType::Faint, {{PlayerStateType::Idle, {3, 0, 0}}}, {}, 0, {0, 0}},
-        Case{"ARusherLeavesItToTheLeap", PlayerStateType::RushAt, {{PlayerStateType::Idle, {3, 0, 0}}}, {}, 0, {0, 0}}),
+        Case{"AFaintedGuyLetsGo",
+             PlayerStateType::Faint,
+             {{PlayerStateType::Idle, {3, 0, 0}}},
+             {},
+             0,
+             {0, 0}},
+        Case{"ARusherLeavesItToTheLeap",
+             PlayerStateType::RushAt,
+             {{PlayerStateType::Idle, {3, 0, 0}}},
+             {},
+             0,
+             {0, 0}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

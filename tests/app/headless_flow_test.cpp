@@ -49,7 +49,8 @@ class HeadlessFlowTest : public match_test::MatchTest {
             if (!pages) return;
             engine::World& w = engine::World::Get();
             engine::Transform& ui = w.Find("UIMapNew")->transform();
-            w.CreateObject("StartPage", &ui).AddComponent<engine::graph::GraphMachine>().graph = start;
+            w.CreateObject("StartPage", &ui).AddComponent<engine::graph::GraphMachine>().graph =
+                start;
             w.CreateObject("ResultPage", &ui).AddComponent<engine::graph::GraphMachine>().graph =
                 nextGraph_.get();
         });
@@ -59,7 +60,8 @@ class HeadlessFlowTest : public match_test::MatchTest {
         std::vector<nlohmann::json> out;
         std::istringstream in(text);
         for (std::string line; std::getline(in, line);)
-            if (nlohmann::json j = nlohmann::json::parse(line); j["event"] == event) out.push_back(j);
+            if (nlohmann::json j = nlohmann::json::parse(line); j["event"] == event)
+                out.push_back(j);
         return out;
     }
 
@@ -113,7 +115,8 @@ struct BrokenFlow {
     const char* error;
 };
 
-class HeadlessBrokenFlowTest : public HeadlessFlowTest, public ::testing::WithParamInterface<BrokenFlow> {};
+class HeadlessBrokenFlowTest : public HeadlessFlowTest,
+                               public ::testing::WithParamInterface<BrokenFlow> {};
 
 TEST_P(HeadlessBrokenFlowTest, StopsWithWhatIsMissing) {
     Register(GetParam().deaf ? deafGraph_.get() : startGraph_.get(), GetParam().pages);
@@ -125,10 +128,11 @@ TEST_P(HeadlessBrokenFlowTest, StopsWithWhatIsMissing) {
     EXPECT_EQ(r.matchesPlayed, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HeadlessBrokenFlowTest,
-    ::testing::Values(BrokenFlow{"NoPages", false, false, "no object \"StartPage\" under \"UIMapNew\""},
-                      BrokenFlow{"DeafStartPage", true, true, "did not start the match"}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Cases, HeadlessBrokenFlowTest,
+                         ::testing::Values(BrokenFlow{"NoPages", false, false,
+                                                      "no object \"StartPage\" under \"UIMapNew\""},
+                                           BrokenFlow{"DeafStartPage", true, true,
+                                                      "did not start the match"}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

@@ -1,12 +1,13 @@
 // The trace's lines, written as a match's guys live: real guy bodies with stand-in states
 // (the guy scene's), switched by hand, scored and delivered through the real registry.
 
+#include "app/match_trace.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
-#include "app/match_trace.h"
 #include "engine/core/log.h"
 #include "engine/physics/physics_system.h"
 #include "engine/scene/world.h"
@@ -49,14 +50,17 @@ TEST_F(MatchTraceTest, AGuysFirstFrameWritesItsJoinBeforeTheSwitchesOfItsFirstEn
     guytest::Guy rival = MakeGuy(true, {2, 0, 0});
     Frames(1);
     // The waiting state's enter sets the NPC state, so its line follows the switch to Wait.
-    EXPECT_EQ(Take(),
-              "{\"t\":0.017,\"event\":\"join\",\"guy\":0,\"name\":\"Player\",\"npc\":false,\"bornPlace\":-1}\n"
-              "{\"t\":0.017,\"event\":\"state\",\"guy\":0,\"from\":\"creation\",\"to\":\"Wait\"}\n"
-              "{\"t\":0.017,\"event\":\"npc\",\"guy\":0,\"from\":\"creation\",\"to\":\"Idle\"}\n"
-              "{\"t\":0.017,\"event\":\"join\",\"guy\":1,\"name\":\"" + rival.body->gameObject().name() +
-                  "\",\"npc\":true,\"bornPlace\":-1}\n"
-              "{\"t\":0.017,\"event\":\"state\",\"guy\":1,\"from\":\"creation\",\"to\":\"Wait\"}\n"
-              "{\"t\":0.017,\"event\":\"npc\",\"guy\":1,\"from\":\"creation\",\"to\":\"Idle\"}\n");
+    EXPECT_EQ(
+        Take(),
+        "{\"t\":0.017,\"event\":\"join\",\"guy\":0,\"name\":\"Player\",\"npc\":false,\"bornPlace\":"
+        "-1}\n"
+        "{\"t\":0.017,\"event\":\"state\",\"guy\":0,\"from\":\"creation\",\"to\":\"Wait\"}\n"
+        "{\"t\":0.017,\"event\":\"npc\",\"guy\":0,\"from\":\"creation\",\"to\":\"Idle\"}\n"
+        "{\"t\":0.017,\"event\":\"join\",\"guy\":1,\"name\":\"" +
+            rival.body->gameObject().name() +
+            "\",\"npc\":true,\"bornPlace\":-1}\n"
+            "{\"t\":0.017,\"event\":\"state\",\"guy\":1,\"from\":\"creation\",\"to\":\"Wait\"}\n"
+            "{\"t\":0.017,\"event\":\"npc\",\"guy\":1,\"from\":\"creation\",\"to\":\"Idle\"}\n");
     EXPECT_EQ(trace->GuyNumber(*player.body), 0);
     EXPECT_EQ(trace->GuyNumber(rival.body->transform()), 1);
 }
@@ -124,8 +128,11 @@ TEST_F(MatchTraceTest, AGuyWithoutARowStillJoinsAtTheEndOfItsHolding) {
     guytest::Guy stray = MakeGuy(true, {1, 0, 0});
     stray.body->NpcState(NpcStateType::LookAround);
     trace->Flush();
-    EXPECT_EQ(Take(), "{\"t\":0.017,\"event\":\"join\",\"guy\":1,\"name\":\"Character\",\"npc\":true,\"bornPlace\":-1}\n"
-                      "{\"t\":0.017,\"event\":\"npc\",\"guy\":1,\"from\":\"creation\",\"to\":\"LookAround\"}\n");
+    EXPECT_EQ(
+        Take(),
+        "{\"t\":0.017,\"event\":\"join\",\"guy\":1,\"name\":\"Character\",\"npc\":true,"
+        "\"bornPlace\":-1}\n"
+        "{\"t\":0.017,\"event\":\"npc\",\"guy\":1,\"from\":\"creation\",\"to\":\"LookAround\"}\n");
 }
 
 }  // namespace

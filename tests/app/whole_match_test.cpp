@@ -76,11 +76,12 @@ class WholeMatchTest : public ::testing::Test {
 const std::set<std::pair<std::string, std::string>>& Allowed() {
     static const std::set<std::pair<std::string, std::string>> allowed = [] {
         std::set<std::pair<std::string, std::string>> a = {
-            {"creation", "Wait"}, {"Wait", "Idle"},   {"Idle", "RushAt"}, {"Idle", "Faint"},
-            {"Drag", "Faint"},    {"Idle", "Drag"},   {"RushAt", "Faint"}, {"RushAt", "Idle"},
-            {"Faint", "Idle"},    {"Faint", "Drop"},  {"Drag", "Idle"},   {"Drop", "Faint"},
+            {"creation", "Wait"}, {"Wait", "Idle"},  {"Idle", "RushAt"},  {"Idle", "Faint"},
+            {"Drag", "Faint"},    {"Idle", "Drag"},  {"RushAt", "Faint"}, {"RushAt", "Idle"},
+            {"Faint", "Idle"},    {"Faint", "Drop"}, {"Drag", "Idle"},    {"Drop", "Faint"},
             {"Drop", "Dead"},     {"Dead", "Idle"}};
-        for (const char* from : {"Idle", "RushAt", "Faint", "Drag", "Drop", "Dead"}) a.insert({from, "Wait"});
+        for (const char* from : {"Idle", "RushAt", "Faint", "Drag", "Drop", "Dead"})
+            a.insert({from, "Wait"});
         return a;
     }();
     return allowed;
@@ -109,13 +110,15 @@ TEST_F(WholeMatchTest, ASeededMatchAddsUp) {
         const json* next = i + 1 < lines.size() ? &lines[i + 1] : nullptr;
         if (event == "join") {
             EXPECT_TRUE(joined.insert(l["guy"].get<int>()).second) << l;
-            EXPECT_EQ(l["npc"].get<bool>(), l["guy"] != 0) << "the player's guy is spawned first: " << l;
+            EXPECT_EQ(l["npc"].get<bool>(), l["guy"] != 0)
+                << "the player's guy is spawned first: " << l;
             EXPECT_GE(l["bornPlace"].get<int>(), 0) << l;
         } else if (event == "match") {
             running = l["running"];
         } else if (event == "state") {
             EXPECT_TRUE(joined.count(l["guy"])) << l;
-            EXPECT_TRUE(Allowed().count({l["from"], l["to"]}) || (!running && AllowedAtTheEnd(l["from"], l["to"])))
+            EXPECT_TRUE(Allowed().count({l["from"], l["to"]}) ||
+                        (!running && AllowedAtTheEnd(l["from"], l["to"])))
                 << l;
             pickUps += l["to"] == "Drag";
         } else if (event == "score") {
@@ -173,8 +176,8 @@ TEST_F(WholeMatchTest, ASeededMatchAddsUp) {
     EXPECT_GT(deliveries, 0);
     EXPECT_GE(joined.size(), 2u);
     std::cout << "seed 1, " << kMatchSeconds << " s: " << lines.size() << " lines, " << knockDowns
-              << " knock-downs, " << pickUps << " pick-ups, " << deliveries << " deliveries, " << rebirths
-              << " rebirths\n";
+              << " knock-downs, " << pickUps << " pick-ups, " << deliveries << " deliveries, "
+              << rebirths << " rebirths\n";
 
     // The result the player would see.
     ASSERT_EQ(last.matches.size(), 1u);
