@@ -143,6 +143,8 @@ void PlayerStateRushAt::StateEnter(engine::Component& host) {
     }
     if (RadarSystem* radar = guy.radar.Get()) radar->gameObject().SetActive(false);
     if (ani) ani->SetTrigger("RushAt");
+    // A burst: switched off first so that one still playing from the last rush starts over.
+    Particles(guy.psJump, false);
     Particles(guy.psJump, true);
     if (ani)
         for (Korvel::SingleStateMachineBehaviour* b :
