@@ -146,10 +146,12 @@ void PlayerStateRushAt::StateEnter(engine::Component& host) {
     // A burst: switched off first so that one still playing from the last rush starts over.
     Particles(guy.psJump, false);
     Particles(guy.psJump, true);
-    if (ani)
-        for (Korvel::SingleStateMachineBehaviour* b :
-             ani->GetBehaviours<Korvel::SingleStateMachineBehaviour>())
+    if (ani) {
+        for (auto* b : ani->GetBehaviours<Korvel::SingleStateMachineBehaviour>())
             b->OnStateExitEvent.Add(this, &PlayerStateRushAt::BehaviourExit);
+        for (auto* b : ani->GetBehaviours<Korvel::StateMachineBehaviorListener>())
+            b->OnStateExitEvent.Add(this, &PlayerStateRushAt::BehaviourExit);
+    }
 }
 
 void PlayerStateRushAt::StateUpdate(engine::Component&) {
@@ -174,10 +176,12 @@ void PlayerStateRushAt::StateUpdate(engine::Component&) {
 void PlayerStateRushAt::StateExit(engine::Component& host) {
     NormalStateBase::StateExit(host);
     PlayerBody& guy = *Self;
-    if (engine::Animator* ani = guy.ani.Get())
-        for (Korvel::SingleStateMachineBehaviour* b :
-             ani->GetBehaviours<Korvel::SingleStateMachineBehaviour>())
+    if (engine::Animator* ani = guy.ani.Get()) {
+        for (auto* b : ani->GetBehaviours<Korvel::SingleStateMachineBehaviour>())
             b->OnStateExitEvent.Remove(this, &PlayerStateRushAt::BehaviourExit);
+        for (auto* b : ani->GetBehaviours<Korvel::StateMachineBehaviorListener>())
+            b->OnStateExitEvent.Remove(this, &PlayerStateRushAt::BehaviourExit);
+    }
     if (engine::MovementInput* input = guy.input.Get()) {
         input->move = {0, 0};
         input->sprint = false;
