@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <glm/geometric.hpp>
 #include <limits>
+#include <optional>
 
 #include "engine/input/scripted_joystick.h"
 #include "engine/physics/collider.h"
@@ -112,22 +113,18 @@ engine::Vector2 Autopilot::Heading() const {
             return {0, 0};
         }
         case PlayerStateType::Drag: {
-            const Area* best = nullptr;
-            Area nearest;
-            float bestDistance = std::numeric_limits<float>::max();
+            std::optional<Area> nearest;
+            float nearestDistance = std::numeric_limits<float>::max();
             for (const engine::Ref<ScoreHole>& hole : ScoreHole::All()) {
                 if (!hole) continue;
                 const Area a = AreaOf(*hole);
-                const float d = glm::distance(here, a.centre);
-                if (d < bestDistance) {
+                if (const float d = glm::distance(here, a.centre); d < nearestDistance) {
                     nearest = a;
-                    best = &nearest;
-                    bestDistance = d;
+                    nearestDistance = d;
                 }
             }
             // Inside, the stick rests until the hole's wait delivers.
-            if (best) return towards(best->centre, best->reach);
-            return {0, 0};
+            return nearest ? towards(nearest->centre, nearest->reach) : engine::Vector2{0, 0};
         }
         default:
             return {0, 0};

@@ -46,6 +46,7 @@ Korvel::ScoreManager* Scores() {
 void MatchTrace::Awake() {
     origin_ = engine::Time::time();
     const engine::Ref<MatchTrace> self(this);
+    current_ = self;
     // The hooks are static and outlive a world reset, which runs no OnDestroy: they check
     // that this trace is still there.
     Host::Recorded = [self](Host& host, PlayerStateType from, PlayerStateType to) {
@@ -69,6 +70,8 @@ void MatchTrace::Awake() {
 
 void MatchTrace::OnDestroy() {
     Flush();
+    // A later trace has the hooks now.
+    if (current_.Get() != this) return;
     Host::Recorded = nullptr;
     PlayerBody::NpcRecorded = nullptr;
     ScoreHole::Delivered = nullptr;

@@ -21,7 +21,8 @@
 // is known (it names itself and joins the scores after entering its first state), and the
 // lines of that first entry follow it.
 //
-// Only one trace listens at a time: it owns the state machines' static hooks while enabled.
+// One trace at a time: the latest made takes the static hooks of the state machines and
+// the holes, which the game itself never sets.
 
 #include <cstdint>
 #include <ostream>
@@ -37,7 +38,7 @@ namespace app {
 
 class MatchTrace : public engine::Component {
   public:
-    // Where the lines go; set before the component is enabled. Not owned.
+    // Where the lines go; set before the first frame. Not owned.
     std::ostream* out = nullptr;
 
     // A new scene: guys are numbered afresh, the score rows forgotten.
@@ -73,6 +74,8 @@ class MatchTrace : public engine::Component {
         bool stateSeen = false;  // its player-state machine has recorded a switch
         bool npcSeen = false;    // its NPC machine has
     };
+
+    static inline engine::Ref<MatchTrace> current_;  // the one the hooks call
 
     double origin_ = 0;
     std::vector<Guy> guys_;  // index = number

@@ -44,7 +44,8 @@ int CharacterSandbox(float seconds, std::ostream& out) {
 
     engine::GameObject& stick = world.CreateObject("Joystick");
     auto& joystick = stick.AddComponent<engine::ScriptedJoystick>();
-    joystick.keys = {{0, {0, 0}}, {1, {0, 1}}, {3, {1, 0}}, {4.5f, {0.5f, 0.5f}}, {6, {0, -1}}, {8, {0, 0}}};
+    joystick.keys = {{0, {0, 0}},          {1, {0, 1}},  {3, {1, 0}},
+                     {4.5f, {0.5f, 0.5f}}, {6, {0, -1}}, {8, {0, 0}}};
 
     engine::GameObject& managerObject = world.CreateObject("InputManager");
     auto& manager = managerObject.AddComponent<Korvel::PlayerCharacterInputManager>();
@@ -52,7 +53,8 @@ int CharacterSandbox(float seconds, std::ostream& out) {
     manager.joystick = &joystick;
     manager.SetTarget(&guy.root->transform());
 
-    out << "t       x       y       z     yaw  grounded  state                      motion  puppet  hips\n";
+    out << "t       x       y       z     yaw  grounded  state                      motion  puppet "
+           " hips\n";
     const int frames = static_cast<int>(seconds / kFrame + 0.5f);
     for (int frame = 0; frame <= frames; ++frame) {
         const float t = frame * kFrame;
@@ -65,15 +67,18 @@ int CharacterSandbox(float seconds, std::ostream& out) {
             manager.MoveForwardBack = false;
             guy.ragdoll.puppet->state(engine::PuppetState::Dead);
         }
-        if (frame == static_cast<int>(10.0f / kFrame)) guy.ragdoll.puppet->state(engine::PuppetState::Alive);
+        if (frame == static_cast<int>(10.0f / kFrame))
+            guy.ragdoll.puppet->state(engine::PuppetState::Alive);
 
         if (frame % 15 == 0) {
             const engine::Vector3 p = guy.character->transform().position();
             const float yaw = guy.character->transform().eulerAngles().y;
-            out << fmt::format("{:5.2f} {:7.2f} {:7.2f} {:7.2f} {:7.1f}  {:8}  {:26} {:6.2f}  {:6}  {:4.2f}\n", t, p.x, p.y,
-                               p.z, yaw, guy.mover->grounded() ? "yes" : "no", guy.animator->GetCurrentStateName(0),
-                               guy.animator->GetFloat("MotionSpeed"), engine::EnumName(guy.ragdoll.puppet->state()),
-                               guy.ragdoll.hips->transform().position().y);
+            out << fmt::format(
+                "{:5.2f} {:7.2f} {:7.2f} {:7.2f} {:7.1f}  {:8}  {:26} {:6.2f}  {:6}  {:4.2f}\n", t,
+                p.x, p.y, p.z, yaw, guy.mover->grounded() ? "yes" : "no",
+                guy.animator->GetCurrentStateName(0), guy.animator->GetFloat("MotionSpeed"),
+                engine::EnumName(guy.ragdoll.puppet->state()),
+                guy.ragdoll.hips->transform().position().y);
         }
         world.Frame(kFrame);
     }
