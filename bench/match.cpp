@@ -305,7 +305,7 @@ constexpr uint64_t kSeed = 7;
 
 struct MatchWindow {
     int64_t start = -1, end = -1;  // recorder frames of the hub's GameType true and false
-    size_t guys = 0;  // in the roster when the match starts: every birth place's guy
+    size_t guys = 0;               // in the roster when the match starts: every birth place's guy
     bool profiled = false;
 };
 MatchWindow window;
@@ -429,46 +429,45 @@ std::string WithOnlyLevel(std::string scene, const std::string& level) {
     return scene.replace(open, close + 1 - open, list);
 }
 
-// The run's own asset root, made once.
-const std::filesystem::path& LargeArenaRoot(const std::filesystem::path& shipped) {
+// An asset root of the run's own: every shipped file linked in, and the arena's two files.
+std::filesystem::path MakeLargeArenaRoot(const std::filesystem::path& shipped) {
     namespace fs = std::filesystem;
-    static const fs::path root = [&] {
-        const fs::path r =
-            fs::temp_directory_path() / ("knockhaul-bench-assets-" + std::to_string(getpid()));
-        fs::remove_all(r);
-        fs::create_directories(r);
-        for (const fs::directory_entry& e : fs::recursive_directory_iterator(shipped)) {
-            const fs::path to = r / fs::relative(e.path(), shipped);
-            if (e.is_directory())
-                fs::create_directories(to);
-            else
-                fs::create_symlink(fs::absolute(e.path()), to);
-        }
-        fs::create_directories((r / kLargeLevel).parent_path());
-        std::ofstream(r / (std::string(kLargeLevel) + ".json")) << LargeArenaLevel().dump(2);
-        std::ofstream(r / (std::string(kLargeScene) + ".json"))
-            << WithOnlyLevel(ReadFile(shipped / "scenes/main.json"), kLargeLevel);
-        return r;
-    }();
-    return root;
+    static int made = 0;
+    const fs::path r =
+        fs::temp_directory_path() /
+        ("knockhaul-bench-assets-" + std::to_string(getpid()) + "-" + std::to_string(made++));
+    fs::remove_all(r);
+    fs::create_directories(r);
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(shipped)) {
+        const fs::path to = r / fs::relative(e.path(), shipped);
+        if (e.is_directory())
+            fs::create_directories(to);
+        else
+            fs::create_symlink(fs::absolute(e.path()), to);
+    }
+    fs::create_directories((r / kLargeLevel).parent_path());
+    std::ofstream(r / (std::string(kLargeLevel) + ".json")) << LargeArenaLevel().dump(2);
+    std::ofstream(r / (std::string(kLargeScene) + ".json"))
+        << WithOnlyLevel(ReadFile(shipped / "scenes/main.json"), kLargeLevel);
+    return r;
 }
 
-// The large arena's root while it lives, the shipped one back after.
+// The large arena's root while it lives; the shipped one back after, and the files gone.
 class LargeArena {
   public:
-    LargeArena() : shipped_(engine::Assets::Root()) {
-        engine::Assets::SetRoot(LargeArenaRoot(shipped_));
+    LargeArena() : shipped_(engine::Assets::Root()), root_(MakeLargeArenaRoot(shipped_)) {
+        engine::Assets::SetRoot(root_);
     }
     ~LargeArena() {
         engine::Assets::SetRoot(shipped_);
         std::error_code ignored;
-        std::filesystem::remove_all(LargeArenaRoot(shipped_), ignored);
+        std::filesystem::remove_all(root_, ignored);
     }
     LargeArena(const LargeArena&) = delete;
     LargeArena& operator=(const LargeArena&) = delete;
 
   private:
-    std::filesystem::path shipped_;
+    std::filesystem::path shipped_, root_;
 };
 
 const char* Label(const std::string& scene) {
