@@ -13,19 +13,35 @@
 #include "engine/core/prefs.h"
 #include "engine/graph/graph.h"
 #include "engine/graph/graph_machine.h"
+#include "engine/input/joystick.h"
 #include "engine/scene/world.h"
 #include "tests/game/match/match_fixture.h"
 #include "toolkit/core/event_graph_nodes.h"
+#include "toolkit/movement/player_character_input_manager.h"
 
 namespace {
 
 constexpr double kFrameTime = 1.0 / 60.0;
+
+// At each start, what stick the scene's input manager reads: the run's, or another.
+std::vector<std::string> sticks;
+
+struct StickSpy : engine::Component {
+    void Start() override { Korvel::EventManager::GameType.Add(this, &StickSpy::Heard); }
+    void Heard(bool started) {
+        if (!started) return;
+        const engine::Joystick* stick =
+            Korvel::PlayerCharacterInputManager::Instance().joystick.Get();
+        sticks.push_back(stick ? stick->gameObject().name() : "none");
+    }
+};
 
 class HeadlessFlowTest : public match_test::MatchTest {
   protected:
     void SetUp() override {
         MatchTest::SetUp();
         Korvel::RegisterEventGraphNodes();
+        sticks.clear();
         startGraph_ = engine::graph::Graph::FromJson(nlohmann::json::parse(R"({"type": "Graph",
             "nodes": [{"id": "start", "node": "CustomEvent", "settings": {"name": "Start"}},
                       {"id": "mark", "node": "SetSceneVariable", "settings": {"name": "GameType"},
@@ -46,8 +62,13 @@ class HeadlessFlowTest : public match_test::MatchTest {
     void Register(engine::graph::Graph* start, bool pages = true) {
         engine::World::Get().SetBuildScene(0, "Arena", [this, start, pages](engine::Scene&) {
             BuildScene();
-            if (!pages) return;
             engine::World& w = engine::World::Get();
+            // The scene's own stick, as a scene file wires it.
+            engine::GameObject& input = w.CreateObject("InputManager");
+            input.AddComponent<Korvel::PlayerCharacterInputManager>().joystick =
+                &w.CreateObject("Joystick").AddComponent<engine::OnScreenJoystick>();
+            input.AddComponent<StickSpy>();
+            if (!pages) return;
             engine::Transform& ui = w.Find("UIMapNew")->transform();
             w.CreateObject("StartPage", &ui).AddComponent<engine::graph::GraphMachine>().graph =
                 start;
@@ -102,6 +123,8 @@ TEST_F(HeadlessFlowTest, EachMatchStartsASecondAfterItsSceneAndTheNextASecondAft
     for (const nlohmann::json& j : Lines(trace.str(), "match")) running.push_back(j["running"]);
     EXPECT_EQ(running, (std::vector<bool>{true, false, true, false}));
     EXPECT_EQ(Lines(trace.str(), "end").size(), 2u);
+    // The autopilot plays the player's guy in every scene, the reloaded one too.
+    EXPECT_EQ(sticks, (std::vector<std::string>{"Headless", "Headless"}));
     EXPECT_NE(report.str().find("Match 2"), std::string::npos);
     // Nothing of the run stays behind.
     EXPECT_EQ(engine::World::Get().Find("Headless"), nullptr);
