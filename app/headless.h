@@ -14,7 +14,9 @@
 // nor changed). It loads its scene into the world as it is; call it on a world without a
 // scene of its own (a new process, or after World::Reset). When it returns, the scene's
 // objects are destroyed (with their hooks) and every tween stopped, so the next run of
-// the process starts where this one did once the world is reset.
+// the process starts where this one did once the world, the physics and the navigation
+// are reset as the tests reset them. The content's types must be registered first
+// (app::RegisterAllTypes).
 
 #include <cstdint>
 #include <ostream>
