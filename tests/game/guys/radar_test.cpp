@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/core/time.h"
 #include "tests/game/guys/live_guy.h"
@@ -187,7 +188,15 @@ TEST_P(BodyHitTest, OnlyAnIdleGuyTouchingAFaintedBodyTakesIt) {
     if (c.body == PlayerStateType::Dead) body.body->CurrentState(PlayerStateType::Dead);
     if (c.body == PlayerStateType::Drop) body.body->CatchBy(*carrier.body);
     ASSERT_EQ(body.State(), c.body);
-    Seconds(1);  // it lies on the floor
+    // The offers the toucher makes, as a fainted body hears them: its trigger offers it to
+    // whoever touches it, and the toucher's state decides.
+    int offers = 0;
+    const engine::Transform* toucherAt = &toucher.character->transform();
+    body.body->Current->StateEvent.Add(&offers, [&](std::string_view method, engine::Handled* by) {
+        offers += method == "CatchBy" && by == toucherAt;
+    });
+    Seconds(1);                                              // it lies on the floor
+    toucher.body->target = &toucher.character->transform();  // a rush is a jump on the spot
     toucher.body->CurrentState(c.toucher);
     const engine::Vector3 hips = body.ragdoll.hips->transform().position();
     Put(toucher, {hips.x + 0.5f, 0, hips.z});  // standing astride the body
@@ -197,6 +206,9 @@ TEST_P(BodyHitTest, OnlyAnIdleGuyTouchingAFaintedBodyTakesIt) {
     if (c.picked) {
         EXPECT_EQ(body.body->drager.Get(), toucher.body);
         EXPECT_EQ(toucher.body->droper.Get(), body.body);
+    } else {
+        // A fainted body was touched and turned the toucher down; no other body hears offers.
+        EXPECT_EQ(offers > 0, c.body == PlayerStateType::Faint);
     }
 }
 
@@ -205,6 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TouchCase{"FaintedByIdle", PlayerStateType::Faint, PlayerStateType::Idle, true},
         TouchCase{"FaintedByWaiting", PlayerStateType::Faint, PlayerStateType::Wait, false},
+        TouchCase{"FaintedByRusher", PlayerStateType::Faint, PlayerStateType::RushAt, false},
         TouchCase{"CarriedByIdle", PlayerStateType::Drop, PlayerStateType::Idle, false},
         TouchCase{"DeadByIdle", PlayerStateType::Dead, PlayerStateType::Idle, false},
         TouchCase{"StandingByIdle", PlayerStateType::Idle, PlayerStateType::Idle, false}),
