@@ -115,7 +115,7 @@ class FrameRecorder final : public engine::FrameSystem {
 
     // What the physics world holds, summed over the profiled frames.
     struct WorldLoad {
-        double awakeDynamic = 0, joints = 0, manifolds = 0, pairs = 0;
+        double awakeDynamic = 0, joints = 0, manifolds = 0, pairs = 0, triggerPairs = 0;
         int64_t samples = 0;
     };
     const WorldLoad& load() const { return load_; }
@@ -135,6 +135,7 @@ class FrameRecorder final : public engine::FrameSystem {
         load_.joints += w.getNumConstraints();
         load_.manifolds += w.getDispatcher()->getNumManifolds();
         load_.pairs += w.getPairCache()->getNumOverlappingPairs();
+        load_.triggerPairs += static_cast<double>(engine::PhysicsSystem::Get().triggerPairCount());
         ++load_.samples;
     }
     Allocs Between(size_t from, size_t to) const {
@@ -202,10 +203,12 @@ void ReportSplit(benchmark::State& state, const char* label) {
         state.counters["joints"] = load.joints / n;
         state.counters["manifolds"] = load.manifolds / n;
         state.counters["pairs"] = load.pairs / n;
+        state.counters["trigger_pairs"] = load.triggerPairs / n;
         std::fprintf(stderr,
                      "   physics world per frame: %.1f awake dynamic bodies, %.1f joints, %.1f "
-                     "manifolds, %.1f pairs\n",
-                     load.awakeDynamic / n, load.joints / n, load.manifolds / n, load.pairs / n);
+                     "manifolds, %.1f pairs, %.1f overlapping trigger pairs\n",
+                     load.awakeDynamic / n, load.joints / n, load.manifolds / n, load.pairs / n,
+                     load.triggerPairs / n);
     }
 }
 
