@@ -4,6 +4,7 @@
 //
 // Each benchmark plays once (one iteration) and reports counters:
 //   x_realtime        simulated seconds per wall second, the whole run (scene load included)
+//   x_realtime_cpu    the same per second of the process's CPU time
 //   frames, sim_s     frames and simulated seconds played
 //   allocs_per_frame  heap allocations per frame once running (after a warm-up)
 //   alloc_frames      how many of those frames allocated at all
@@ -20,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -212,9 +214,18 @@ void ReportSplit(benchmark::State& state, const char* label) {
     }
 }
 
-void ReportRun(benchmark::State& state, double simSeconds, uint64_t frames, double wallSeconds) {
+// The process's CPU seconds: on a busy machine a steadier clock of the work than the wall.
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void ReportRun(benchmark::State& state, double simSeconds, uint64_t frames, double wallSeconds,
+               double cpuSeconds) {
     state.SetIterationTime(wallSeconds);
     state.counters["x_realtime"] = wallSeconds > 0 ? simSeconds / wallSeconds : 0;
+    state.counters["x_realtime_cpu"] = cpuSeconds > 0 ? simSeconds / cpuSeconds : 0;
     state.counters["frames"] = static_cast<double>(frames);
     state.counters["sim_s"] = simSeconds;
     state.counters["peak_rss_MB"] = PeakRssMegabytes();
@@ -270,6 +281,7 @@ void Walkers(benchmark::State& state, bool profiled) {
     for (auto _ : state) {
         recorder.Begin(frames + 1, profiled ? kWalkerWarmup : -1);
         const Clock::time_point start = Clock::now();
+        const double cpuStart = CpuSeconds();
         for (int frame = 0; frame < frames; ++frame) {
             const float heading = frame * kFrame * 1.5f;  // a circle every four seconds or so
             for (engine::MovementInput* input : inputs)
@@ -277,8 +289,9 @@ void Walkers(benchmark::State& state, bool profiled) {
             world.Frame(kFrame);
         }
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        const double cpu = CpuSeconds() - cpuStart;
         recorder.End();
-        ReportRun(state, kWalkerSeconds, frames, wall);
+        ReportRun(state, kWalkerSeconds, frames, wall, cpu);
         const FrameRecorder::Allocs allocs = recorder.Between(kWalkerWarmup, frames);
         state.counters["allocs_per_frame"] = allocs.perFrame;
         state.counters["alloc_frames"] = allocs.framesAllocating;
@@ -487,18 +500,20 @@ void Match(benchmark::State& state, const std::string& scene, bool profiled) {
         const int errorsBefore = logErrors;
         recorder.Begin(60 * 60 * 30, -1);
         const Clock::time_point start = Clock::now();
+        const double cpuStart = CpuSeconds();
         // The profiled run also writes the trace, whose hash shows a faster engine plays the
         // same match; its lines would count as allocations, so the other run has none.
         std::ostringstream trace;
         const app::HeadlessResult result =
             app::RunHeadless({.seed = kSeed, .trace = profiled ? &trace : nullptr, .scene = scene});
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        const double cpu = CpuSeconds() - cpuStart;
         recorder.End();
         if (result.status != 0) {
             state.SkipWithError(("the headless run stopped: " + result.error).c_str());
             break;
         }
-        ReportRun(state, result.seconds, result.frames, wall);
+        ReportRun(state, result.seconds, result.frames, wall, cpu);
         state.counters["guys"] = static_cast<double>(window.guys);
         state.counters["log_errors"] = logErrors - errorsBefore;
         if (profiled) {
