@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <string_view>
+#include <vector>
 
 #include "engine/anim/animator_system.h"
 #include "engine/nav/navigation_system.h"
@@ -150,10 +153,13 @@ TEST_F(FrameProfileTest, SystemsAreBookedByTheirNames) {
 
     EXPECT_GE(profile.seconds("other systems"), 2 * kSpin);
     EXPECT_LT(profile.seconds(Phase::UpdateSystems), kSpin);
-    for (const char* name : {"physics", "animation", "navigation", "rig", "camera"}) {
-        SCOPED_TRACE(name);
-        EXPECT_GT(profile.seconds(name), 0);
-    }
+    // Their steps may take less than the clock's tick, so what counts is that they were
+    // booked under their names at all.
+    std::vector<std::string_view> names;
+    for (int i = 0; i < profile.nameCount(); ++i) names.push_back(profile.name(i));
+    for (const char* name : {"physics", "animation", "navigation", "rig", "camera"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    EXPECT_GT(profile.seconds("physics"), 0);  // a hundred sweeps take far longer than a tick
     PhysicsSystem::Get().Reset();
 }
 
