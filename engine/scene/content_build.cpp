@@ -218,14 +218,30 @@ void ContentBuilder::AddComponents(const json& list, GameObject& object, Frame& 
             Fail(frame.file, path, label + ".type",
                  fmt::format("a registered component type, not \"{}\"", typeName));
 
+        // A component whose own field is named "type" cannot sit beside the entry's "type":
+        // such entries hold their fields in a nested "fields" object instead.
+        const json* fields = &entry;
+        if (auto nested = entry.find("fields"); nested != entry.end()) {
+            if (!nested->is_object())
+                Fail(frame.file, path, label + ".fields", Expect("an object of fields", *nested));
+            for (const auto& [key, value] : entry.items())
+                if (key != "type" && key != "fields")
+                    Fail(frame.file, path, label + "." + key,
+                         "nothing beside \"fields\" (the component's fields go inside it)");
+            fields = &*nested;
+        }
+
         Component& component = World::Get().AttachWithoutHooks(object, factory());
         created_.emplace_back(&component);
         std::vector<content::ObjectRefRequest> requests;
         const content::FieldSource source{frame.file, path, &requests};
-        content::JsonFieldReader reader(entry, content::JsonFieldReader::Shape::Object, source,
+        content::JsonFieldReader reader(*fields, content::JsonFieldReader::Shape::Object, source,
                                         typeName);
         component.Fields(reader);
-        reader.RequireKnownKeys({"type"});
+        if (fields == &entry)
+            reader.RequireKnownKeys({"type"});
+        else
+            reader.RequireKnownKeys({});
         for (auto& r : requests) refs_.push_back({frame.file, path, frame.root, std::move(r)});
     }
 }

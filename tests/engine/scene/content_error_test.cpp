@@ -64,6 +64,9 @@ const BrokenFile kBroken[] = {
     InT("UnknownComponentType", Guy(R"({"type": "Mover"}, {"type": "Mvoer"})"), "Guy", "components[1].type", "a registered component type, not \"Mvoer\""),
     InT("ComponentWithoutType", Guy(R"({"speed": 3})"), "Guy", "components[0].type", "the name of a component type"),
     InT("UnknownField", Guy(R"({"type": "Mover", "sped": 3})"), "Guy", "Mover.sped", "a field of Mover (speed, offset)"),
+    InT("FieldsThatAreNoObject", Guy(R"({"type": "Mover", "fields": [3]})"), "Guy", "components[0].fields", "an object of fields"),
+    InT("FieldBesideFields", Guy(R"({"type": "Mover", "fields": {"speed": 3}, "offset": [0, 0, 0]})"), "Guy", "components[0].offset", "nothing beside \"fields\""),
+    InT("UnknownFieldInsideFields", Guy(R"({"type": "Mover", "fields": {"type": 3}})"), "Guy", "Mover.type", "a field of Mover (speed, offset)"),
     InT("UnknownRecordField", Guy(R"({"type": "Probe", "item": {"cont": 1}})"), "Guy", "Probe.item.cont", "a field of Probe.item (count, label)"),
     // references
     InT("ReferenceToNothing", Guy("", R"("name": "Puppet", "components": [{"type": "Probe", "target": "Hips"}])"), "Guy/Puppet", "Probe.target", "nothing is at \"Hips\""),

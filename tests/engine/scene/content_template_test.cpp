@@ -85,6 +85,17 @@ TEST_F(Templates, AnInstanceHoldsTheTreeTheFieldsAndTheReferencesOfItsFile) {
     EXPECT_EQ(hips.target.Get(), &guy.transform());
 }
 
+// A component with a field of its own named "type" has no other way to set it.
+TEST_F(Templates, AComponentMayHoldItsFieldsInANestedObject) {
+    Write("templates/nested", R"({ "template": { "name": "Guy", "children": [ {"name": "Puppet"} ],
+        "components": [ {"type": "Mover", "fields": {"speed": 4}},
+                        {"type": "Probe", "fields": {"count": 2, "target": "Puppet"}} ] } })");
+    GameObject& guy = Instantiate(Assets::Load<Template>("templates/nested"));
+    EXPECT_FLOAT_EQ(Get<Mover>(guy).speed, 4);
+    EXPECT_EQ(Get<Probe>(guy).count, 2);
+    EXPECT_EQ(Get<Probe>(guy).target.Get(), &Child(guy, "Puppet"));
+}
+
 TEST_F(Templates, TwoInstancesAreIndependentTreesWhoseReferencesStayInTheirOwnCopy) {
     const Template& t = Assets::Load<Template>("templates/guy");
     GameObject& a = Instantiate(t);
