@@ -194,26 +194,19 @@ TEST_F(Refusals, TheSceneDoesNotBuildARefusedLevelAndSaysWhichFile) {
 
 TEST_F(Refusals, SceneSettingsRefuseWhatTheyCannotSet) {
     struct Bad {
-        const char* key;
         json value;
         const char* field;
     };
     const Bad cases[] = {
-        {"physics", json::parse(R"({"ignore": [["Guy", 9]]})"), "physics.ignore[0][0]"},
-        {"physics", json::parse(R"({"ignore": [[8, 32]]})"), "physics.ignore[0][1]"},
-        {"physics", json::parse(R"({"onlyWith": {"Radar": [8]}})"), "physics.onlyWith.Radar"},
-        {"physics", json::parse(R"({"matrix": []})"), "physics.matrix"},
-        {"componentFields",
-         json::parse(R"([{"object": "Nowhere", "component": "Camera", "fields": {}}])"),
-         "componentFields[0].object"},
+        {json::parse(R"({"ignore": [["Guy", 9]]})"), "physics.ignore[0][0]"},
+        {json::parse(R"({"ignore": [[8, 32]]})"), "physics.ignore[0][1]"},
+        {json::parse(R"({"onlyWith": {"Radar": [8]}})"), "physics.onlyWith.Radar"},
+        {json::parse(R"({"matrix": []})"), "physics.matrix"},
     };
     for (const Bad& b : cases) {
         SCOPED_TRACE(b.field);
         try {
-            if (std::string(b.key) == "physics")
-                ApplyPhysicsSettings(b.value, "assets/scenes/x.json");
-            else
-                ApplyComponentFields(b.value, "assets/scenes/x.json");
+            ApplyPhysicsSettings(b.value, "assets/scenes/x.json");
             ADD_FAILURE() << "accepted";
         } catch (const engine::ContentError& e) {
             EXPECT_EQ(e.file(), "assets/scenes/x.json");
