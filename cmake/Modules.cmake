@@ -38,6 +38,11 @@ function(kh_test name)
   target_link_libraries(test_${name} PRIVATE ${T_DEPS} GTest::gtest_main GTest::gmock)
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR})
   kh_warnings(test_${name})
+  # Where the shipped content is, for tests that load it from any build folder. A second
+  # variable in ENVIRONMENT would be lost (gtest_discover_tests splits the list), so the
+  # path is compiled in and set at start-up unless the environment already names one.
+  target_sources(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/test_environment.cpp)
+  target_compile_definitions(test_${name} PRIVATE KNOCKHAUL_TEST_ASSETS="${PROJECT_SOURCE_DIR}/assets")
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "KNOCKHAUL_DATA_DIR=${CMAKE_BINARY_DIR}/test-data/${name};KNOCKHAUL_ASSETS=${PROJECT_SOURCE_DIR}/assets")
+    PROPERTIES ENVIRONMENT "KNOCKHAUL_DATA_DIR=${CMAKE_BINARY_DIR}/test-data/${name}")
 endfunction()
