@@ -23,20 +23,33 @@ void StateBase::TriggerExit(engine::Collider&) {}
 void StateBase::TriggerStay(engine::Collider&) {}
 void StateBase::ControllerHit(const engine::ControllerColliderHit&) {}
 
+StateEventHandler::List& StateEventHandler::Writable() {
+    if (!listeners_)
+        listeners_ = std::make_shared<List>();
+    else if (listeners_.use_count() > 1)
+        listeners_ = std::make_shared<List>(*listeners_);
+    return *listeners_;
+}
+
 void StateEventHandler::Add(const void* owner, Listener listener) {
-    listeners_.emplace_back(owner, std::move(listener));
+    Writable().emplace_back(owner, std::move(listener));
 }
 
 void StateEventHandler::Remove(const void* owner) {
-    auto it = std::find_if(listeners_.rbegin(), listeners_.rend(),
-                           [owner](const auto& l) { return l.first == owner; });
-    if (it != listeners_.rend()) listeners_.erase(std::next(it).base());
+    if (!listeners_) return;
+    const auto has = [owner](const auto& l) { return l.first == owner; };
+    if (std::none_of(listeners_->begin(), listeners_->end(), has)) return;
+    List& list = Writable();
+    auto it = std::find_if(list.rbegin(), list.rend(), has);
+    list.erase(std::next(it).base());
 }
 
 void StateEventHandler::Invoke(std::string_view methodName, engine::Handled* target) const {
-    if (listeners_.empty()) return;
-    const auto snapshot = listeners_;
-    for (const auto& [owner, listener] : snapshot) listener(methodName, target);
+    if (!listeners_ || listeners_->empty()) return;
+    // Held for the whole raise: edits made meanwhile go to a copy, and the list outlives
+    // this handler should a listener destroy it.
+    const std::shared_ptr<const List> list = listeners_;
+    for (const auto& [owner, listener] : *list) listener(methodName, target);
 }
 
 namespace state_detail {

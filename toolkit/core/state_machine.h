@@ -86,6 +86,11 @@ class StateBase : public engine::ClassObject {
 
 // A multicast of (method name, target). The invocation list is fixed when a raise begins,
 // so listeners added or removed by a listener take effect from the next raise.
+//
+// The list is copied on write, not on raise: a raise holds the list it began with, and an
+// edit makes a new list only while some raise still holds the current one. States add and
+// remove themselves on every switch but rarely inside a raise, so raising and switching
+// stay free of the heap once the list has its room.
 class StateEventHandler {
   public:
     using Listener = std::function<void(std::string_view methodName, engine::Handled* target)>;
@@ -97,10 +102,14 @@ class StateEventHandler {
     void operator()(std::string_view methodName, engine::Handled* target) const {
         Invoke(methodName, target);
     }
-    size_t listenerCount() const { return listeners_.size(); }
+    size_t listenerCount() const { return listeners_ ? listeners_->size() : 0; }
 
   private:
-    std::vector<std::pair<const void*, Listener>> listeners_;
+    using List = std::vector<std::pair<const void*, Listener>>;
+    // The list to edit: the current one, or a copy when a raise is still calling it.
+    List& Writable();
+
+    std::shared_ptr<List> listeners_;  // empty until the first Add
 };
 
 // A state bound to its host class T. It listens to its own StateEvent only while it is

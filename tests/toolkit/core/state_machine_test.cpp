@@ -237,6 +237,43 @@ TEST_F(StateMachineTest, AStateEventReachesAStateOnlyWhileItIsCurrent) {
     EXPECT_EQ(wait.StateEvent.listenerCount(), 0u);
 }
 
+// Edits made by a listener wait for the next raise; a raise nested in a listener calls the
+// list as it stood when that inner raise began, edits of the outer listeners included.
+TEST(StateEventHandlerTest, ARaiseCallsTheListAsItStoodWhenItBegan) {
+    Korvel::StateEventHandler handler;
+    std::vector<std::string> heard;
+    const int a = 0, b = 0, c = 0;
+    handler.Add(&a, [&](std::string_view name, engine::Handled*) {
+        heard.push_back("a:" + std::string(name));
+        if (name == "first") {
+            handler.Remove(&b);
+            handler.Add(&c, [&](std::string_view n, engine::Handled*) {
+                heard.push_back("c:" + std::string(n));
+            });
+            handler("inner", nullptr);
+        }
+    });
+    handler.Add(&b, [&](std::string_view name, engine::Handled*) {
+        heard.push_back("b:" + std::string(name));
+    });
+
+    handler("first", nullptr);
+    EXPECT_EQ(heard, (std::vector<std::string>{"a:first", "a:inner", "c:inner", "b:first"}));
+    EXPECT_EQ(handler.listenerCount(), 2u);
+
+    heard.clear();
+    handler("second", nullptr);
+    EXPECT_EQ(heard, (std::vector<std::string>{"a:second", "c:second"}));
+
+    // Only the latest registration of an owner goes; an unknown owner changes nothing.
+    handler.Add(&a, [&](std::string_view, engine::Handled*) { heard.push_back("a2"); });
+    handler.Remove(&a);
+    handler.Remove(&b);
+    heard.clear();
+    handler("third", nullptr);
+    EXPECT_EQ(heard, (std::vector<std::string>{"a:third", "c:third"}));
+}
+
 TEST_F(StateMachineTest, ASwitchInsideAnEnterRunsToCompletionInsideTheOuterOne) {
     Guy& guy = MakeGuy(true);
     world.Frame(kFrame);
