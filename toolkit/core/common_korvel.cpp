@@ -77,10 +77,10 @@ const engine::WaitForSeconds* CommonKorvel::GetWait(float time) {
 }
 
 engine::Tween CommonKorvel::Invoke(float duration, std::function<void()> callback) {
-    // The tweened number is only a clock; its value is never read.
-    auto value = std::make_shared<float>(0.0f);
-    engine::Tween tween = engine::TweenService::Get().To(
-        [value] { return *value; }, [value](float v) { *value = v; }, 1.0f, duration);
+    // The tweened number is only a clock and nobody reads it, so it needs no storage; and
+    // lambdas without captures keep the call free of the heap.
+    engine::Tween tween = engine::TweenService::Get().To([] { return 0.0f; }, [](float) {}, 1.0f,
+                                                         duration);
     tween.OnComplete(std::move(callback));
     return tween;
 }
