@@ -23,11 +23,12 @@ void StateBase::TriggerExit(engine::Collider&) {}
 void StateBase::TriggerStay(engine::Collider&) {}
 void StateBase::ControllerHit(const engine::ControllerColliderHit&) {}
 
+StateEventHandler::StateEventHandler() : listeners_(std::make_shared<List>()) {
+    listeners_->reserve(1);
+}
+
 StateEventHandler::List& StateEventHandler::Writable() {
-    if (!listeners_)
-        listeners_ = std::make_shared<List>();
-    else if (listeners_.use_count() > 1)
-        listeners_ = std::make_shared<List>(*listeners_);
+    if (listeners_.use_count() > 1) listeners_ = std::make_shared<List>(*listeners_);
     return *listeners_;
 }
 
@@ -36,7 +37,6 @@ void StateEventHandler::Add(const void* owner, Listener listener) {
 }
 
 void StateEventHandler::Remove(const void* owner) {
-    if (!listeners_) return;
     const auto has = [owner](const auto& l) { return l.first == owner; };
     if (std::none_of(listeners_->begin(), listeners_->end(), has)) return;
     List& list = Writable();
@@ -45,7 +45,7 @@ void StateEventHandler::Remove(const void* owner) {
 }
 
 void StateEventHandler::Invoke(std::string_view methodName, engine::Handled* target) const {
-    if (!listeners_ || listeners_->empty()) return;
+    if (listeners_->empty()) return;
     // Held for the whole raise: edits made meanwhile go to a copy, and the list outlives
     // this handler should a listener destroy it.
     const std::shared_ptr<const List> list = listeners_;

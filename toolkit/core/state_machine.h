@@ -95,6 +95,14 @@ class StateEventHandler {
   public:
     using Listener = std::function<void(std::string_view methodName, engine::Handled* target)>;
 
+    // With room for one listener (a state's own) from the start, so the first enter of a
+    // state made long before needs no allocation either.
+    StateEventHandler();
+    // A copy shares the list until either side edits it; declared, so that a move copies
+    // too and never leaves a handler without a list.
+    StateEventHandler(const StateEventHandler&) = default;
+    StateEventHandler& operator=(const StateEventHandler&) = default;
+
     void Add(const void* owner, Listener listener);
     // Removes the listener `owner` added last; nothing when it has none.
     void Remove(const void* owner);
@@ -102,14 +110,14 @@ class StateEventHandler {
     void operator()(std::string_view methodName, engine::Handled* target) const {
         Invoke(methodName, target);
     }
-    size_t listenerCount() const { return listeners_ ? listeners_->size() : 0; }
+    size_t listenerCount() const { return listeners_->size(); }
 
   private:
     using List = std::vector<std::pair<const void*, Listener>>;
     // The list to edit: the current one, or a copy when a raise is still calling it.
     List& Writable();
 
-    std::shared_ptr<List> listeners_;  // empty until the first Add
+    std::shared_ptr<List> listeners_;
 };
 
 // A state bound to its host class T. It listens to its own StateEvent only while it is

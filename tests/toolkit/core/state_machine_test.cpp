@@ -272,6 +272,12 @@ TEST(StateEventHandlerTest, ARaiseCallsTheListAsItStoodWhenItBegan) {
     heard.clear();
     handler("third", nullptr);
     EXPECT_EQ(heard, (std::vector<std::string>{"a:third", "c:third"}));
+
+    // A copy is a list of its own once either side edits.
+    Korvel::StateEventHandler copy = handler;
+    copy.Remove(&c);
+    EXPECT_EQ(copy.listenerCount(), 1u);
+    EXPECT_EQ(handler.listenerCount(), 2u);
 }
 
 TEST_F(StateMachineTest, ASwitchInsideAnEnterRunsToCompletionInsideTheOuterOne) {
