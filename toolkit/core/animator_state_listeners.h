@@ -15,9 +15,11 @@
 // thread, during the animator's update.
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -34,10 +36,15 @@ namespace Korvel {
 // takes away the latest registration of that owner and method. A raise calls the list
 // as it stood when the raise began. A handler bound to a component is skipped once that
 // component is destroyed.
+//
+// Subscribers come and go with every rush, so an edit reuses the list the edit before it
+// retired, once no raise holds that one any more, and a method handler is a plain function
+// pointer over the key's bytes rather than a std::function: subscribing and leaving stay
+// off the heap once two lists have their room.
 template <class... Args>
 class StateEvent {
   public:
-    StateEvent() : handlers_(std::make_shared<const List>()) {}
+    StateEvent() : handlers_(std::make_shared<List>()) {}
     StateEvent(const StateEvent&) = delete;
     StateEvent& operator=(const StateEvent&) = delete;
 
@@ -45,11 +52,16 @@ class StateEvent {
     requires std::is_member_function_pointer_v<Method> &&
         std::is_invocable_v<Method, Owner*, Args...>
     void Add(Owner* owner, Method method) {
-        Push({HandleOf(owner), event_detail::ListenerKey::Of(owner, method),
-              [owner, method](Args... args) { (owner->*method)(args...); }});
+        Handler h{HandleOf(owner), event_detail::ListenerKey::Of(owner, method), nullptr, {}};
+        h.thunk = [](const Handler& self, Args... args) {
+            Method m;
+            std::memcpy(&m, self.key.bytes.data(), sizeof m);
+            (static_cast<Owner*>(const_cast<void*>(self.key.owner))->*m)(args...);
+        };
+        Push(std::move(h));
     }
     void Add(void (*function)(Args...)) {
-        Push({{}, event_detail::ListenerKey::Of(nullptr, function), function});
+        Push({{}, event_detail::ListenerKey::Of(nullptr, function), nullptr, function});
     }
     // A callable bound to `owner` (or to none: nullptr). It cannot be removed.
     template <class F>
@@ -57,7 +69,8 @@ class StateEvent {
         std::is_invocable_v<F&, Args...> void Add(engine::Component* owner, F&& callable) {
         event_detail::ListenerKey key;
         key.owner = owner;
-        Push({HandleOf(owner), key, std::function<void(Args...)>(std::forward<F>(callable))});
+        Push({HandleOf(owner), key, nullptr,
+              std::function<void(Args...)>(std::forward<F>(callable))});
     }
 
     template <class Owner, class Method>
@@ -71,8 +84,13 @@ class StateEvent {
 
     void Invoke(Args... args) const {
         const std::shared_ptr<const List> list = handlers_.load();
-        for (const Handler& h : *list)
-            if (event_detail::OwnerAlive(h.owner)) h.call(args...);
+        for (const Handler& h : *list) {
+            if (!event_detail::OwnerAlive(h.owner)) continue;
+            if (h.thunk)
+                h.thunk(h, args...);
+            else
+                h.call(args...);
+        }
     }
 
     size_t handlerCount() const { return handlers_.load()->size(); }
@@ -81,6 +99,8 @@ class StateEvent {
     struct Handler {
         engine::HandleId owner;
         event_detail::ListenerKey key;
+        // A method of key.owner, kept in key.bytes; else `call` runs.
+        void (*thunk)(const Handler& self, Args... args);
         std::function<void(Args...)> call;
     };
     using List = std::vector<Handler>;
@@ -94,20 +114,28 @@ class StateEvent {
             return {};
     }
 
-    // Read the list, build the new one, swap it in only if nobody swapped meanwhile;
-    // else start again from what is there now.
+    // Edits take turns; raises never wait. The new list is built beside the current one and
+    // swapped in whole, so a raise that loaded the old one goes on calling it undisturbed.
     template <class Edit>
     void Change(Edit edit) {
-        std::shared_ptr<const List> seen = handlers_.load();
-        for (;;) {
-            auto next = std::make_shared<List>(*seen);
-            edit(*next);
-            std::shared_ptr<const List> built = std::move(next);
-            if (handlers_.compare_exchange_weak(seen, built)) return;
+        const std::lock_guard<std::mutex> lock(editing_);
+        const std::shared_ptr<const List> seen = handlers_.load();
+        std::shared_ptr<List> next;
+        if (spare_ && spare_.use_count() == 1) {
+            // The last raise that held it has let go: what it read happened before this write.
+            std::atomic_thread_fence(std::memory_order_acquire);
+            next = std::move(spare_);
+            *next = *seen;
+        } else {
+            next = std::make_shared<List>(*seen);
         }
+        edit(*next);
+        handlers_.store(next);
+        // Made as a List by this class, so writing it again is sound once nobody reads it.
+        spare_ = std::const_pointer_cast<List>(seen);
     }
     void Push(Handler h) {
-        Change([&](List& list) { list.push_back(h); });
+        Change([&](List& list) { list.push_back(std::move(h)); });
     }
     void RemoveKey(const event_detail::ListenerKey& key) {
         Change([&](List& list) {
@@ -120,6 +148,8 @@ class StateEvent {
     }
 
     std::atomic<std::shared_ptr<const List>> handlers_;
+    std::mutex editing_;
+    std::shared_ptr<List> spare_;  // the list the last edit retired
 };
 
 class SingleStateMachineBehaviour : public engine::StateMachineBehaviour {

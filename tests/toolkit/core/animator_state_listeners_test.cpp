@@ -155,6 +155,41 @@ TEST_F(StateListenerTest, AHandlerAddedTwiceRunsTwiceAndRemoveTakesOneAway) {
     EXPECT_EQ(listener->heard, (Heard{std::string("enter:") + kGetup}));
 }
 
+// A handler that leaves and comes back inside raises, over and over, as the rush does:
+// each raise calls the list it began with, and the edits show from the next raise on.
+struct Rejoiner : engine::Component {
+    StateEvent<int, const std::string&>* event = nullptr;
+    Heard heard;
+    int raises = 0;
+    void First(int, const std::string& name) {
+        heard.push_back("first:" + name);
+        event->Remove(this, &Rejoiner::First);
+        event->Add(this, &Rejoiner::Second);
+        if (++raises == 1) event->Invoke(0, "inner");
+    }
+    void Second(int, const std::string& name) {
+        heard.push_back("second:" + name);
+        event->Remove(this, &Rejoiner::Second);
+        event->Add(this, &Rejoiner::First);
+    }
+};
+
+TEST_F(StateListenerTest, EditsMadeDuringARaiseShowFromTheNextRaise) {
+    StateEvent<int, const std::string&> event;
+    auto& rejoiner = world.CreateObject("Rejoiner").AddComponent<Rejoiner>();
+    rejoiner.event = &event;
+    event.Add(&rejoiner, &Rejoiner::First);
+    event.Add(listener, &Listener::BehaviourExit);
+
+    event.Invoke(Animator::StringToHash("a"), "a");
+    EXPECT_EQ(rejoiner.heard, (Heard{"first:a", "second:inner"}));
+    EXPECT_EQ(listener->heard, (Heard{"exit:inner:bad hash", "exit:a"}));
+    for (const char* name : {"b", "c", "d"}) event.Invoke(Animator::StringToHash(name), name);
+    EXPECT_EQ(rejoiner.heard, (Heard{"first:a", "second:inner", "first:b", "second:c", "first:d"}));
+    EXPECT_EQ(listener->heard.back(), "exit:d");
+    EXPECT_EQ(event.handlerCount(), 2u);
+}
+
 TEST_F(StateListenerTest, AHandlerOfADestroyedComponentIsSkipped) {
     SingleStateMachineBehaviour* getup = animator->GetBehaviours<SingleStateMachineBehaviour>()[1];
     int calls = 0;
