@@ -3,6 +3,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -33,6 +39,89 @@ struct RoutineScheduler::Entry {
     Routine::Handle leaf;  // the frame that is suspended, or about to be resumed
     bool dead = false;
 };
+
+// -- coroutine frames --
+
+namespace {
+
+// Frames are pooled in classes of 64-byte steps up to 1 KiB (a routine's locals rarely
+// need more; larger frames go to the heap each time). A class's free blocks form a list
+// threaded through the blocks themselves. The pool is never destroyed, so frames freed by
+// destructors at exit still find it; the blocks it holds then are the process's to drop.
+constexpr std::size_t kFrameStep = 64;
+constexpr std::size_t kFrameClasses = 16;
+
+struct FreeFrame {
+    FreeFrame* next;
+};
+
+struct FramePool {
+    std::atomic_flag busy;  // routines run on the main thread, but nothing forbids others
+    FreeFrame* free[kFrameClasses];
+};
+constinit FramePool framePool{};
+
+class FramePoolLock {
+  public:
+    FramePoolLock() {
+        while (framePool.busy.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    ~FramePoolLock() { framePool.busy.clear(std::memory_order_release); }
+    FramePoolLock(const FramePoolLock&) = delete;
+    FramePoolLock& operator=(const FramePoolLock&) = delete;
+};
+
+// A free block is poisoned for AddressSanitizer, so a frame used after its end is still
+// reported although its memory stays with the pool. The link stays readable: the leak
+// checker skips poisoned memory and would take the blocks behind it for leaks.
+void Poison(void* block, std::size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+    __asan_poison_memory_region(static_cast<char*>(block) + sizeof(FreeFrame),
+                                size - sizeof(FreeFrame));
+#else
+    (void)block;
+    (void)size;
+#endif
+}
+void Unpoison(void* block, std::size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+    __asan_unpoison_memory_region(block, size);
+#else
+    (void)block;
+    (void)size;
+#endif
+}
+
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+    const std::size_t steps = (size + kFrameStep - 1) / kFrameStep;
+    if (steps == 0 || steps > kFrameClasses) return ::operator new(size);
+    const std::size_t blockSize = steps * kFrameStep;
+    {
+        const FramePoolLock lock;
+        if (FreeFrame* block = framePool.free[steps - 1]) {
+            Unpoison(block, blockSize);
+            framePool.free[steps - 1] = block->next;
+            return block;
+        }
+    }
+    return ::operator new(blockSize);
+}
+
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+    const std::size_t steps = (size + kFrameStep - 1) / kFrameStep;
+    if (steps == 0 || steps > kFrameClasses) {
+        ::operator delete(frame);
+        return;
+    }
+    const FramePoolLock lock;
+    auto* block = static_cast<FreeFrame*>(frame);
+    block->next = framePool.free[steps - 1];
+    framePool.free[steps - 1] = block;
+    Poison(block, steps * kFrameStep);
+}
 
 // -- Routine --
 

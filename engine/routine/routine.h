@@ -11,6 +11,7 @@
 // that began them.
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -45,6 +46,11 @@ class Routine {
         Handle child;              // for Child: the nested routine awaited
         Handle parent;             // set on a nested routine: who waits for it
         std::exception_ptr error;
+
+        // Frames come from a pool of blocks kept by size, so starting a routine costs no
+        // heap allocation once a frame of its size has been made and ended before.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame, std::size_t size) noexcept;
 
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }

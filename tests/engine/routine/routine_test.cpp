@@ -517,3 +517,39 @@ TEST(RoutineSchedulerLifetime, AnUnstartedRoutineFreesItsFrame) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// Fills a local of `bytes` bytes with `seed`, waits, and reports whether it still holds it:
+// pooled frames of live routines must never share memory.
+template <size_t bytes>
+Routine KeepLocal(unsigned char seed, int frames, bool& intact) {
+    unsigned char local[bytes];
+    for (unsigned char& b : local) b = seed;
+    for (int i = 0; i < frames; ++i) co_await WaitForNextFrame{};
+    intact = true;
+    for (unsigned char b : local) intact = intact && b == seed;
+}
+
+TEST_F(RoutineTest, FramesOfEverySizeKeepTheirLocalsWhileOthersComeAndGo) {
+    // Small, mid-sized and beyond the pooled sizes; started, ended and started again in
+    // overlapping waves, so that ended frames are reused while others still wait.
+    constexpr int kWaves = 4;
+    bool intact[kWaves][3] = {};
+    for (int wave = 0; wave < kWaves; ++wave) {
+        const auto seed = static_cast<unsigned char>(wave * 3 + 1);
+        scheduler.Start({}, "small", KeepLocal<8>(seed, 2 + wave, intact[wave][0]));
+        scheduler.Start({}, "mid", KeepLocal<300>(seed + 1, 3, intact[wave][1]));
+        scheduler.Start({}, "large", KeepLocal<3000>(seed + 2, 1 + wave, intact[wave][2]));
+        Frames(2);
+    }
+    Frames(10);
+    EXPECT_EQ(scheduler.RunningCount(), 0u);
+    for (int wave = 0; wave < kWaves; ++wave)
+        for (int size = 0; size < 3; ++size)
+            EXPECT_TRUE(intact[wave][size]) << "wave " << wave << ", size " << size;
+}
+
+}  // namespace
+}  // namespace engine
