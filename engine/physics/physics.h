@@ -52,6 +52,13 @@ class Physics {
     // trigger contacts. Symmetric; everything collides by default.
     static void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
     static bool GetIgnoreLayerCollision(int layerA, int layerB);
+    // Two colliders that neither collide nor report trigger or collision contacts with each
+    // other, whatever their layers; contacts they have end at the next step. Kept while
+    // either is out of the world, forgotten when one is destroyed. Between two bodies of
+    // several colliders, they still push each other unless every pair of their colliders
+    // is ignored.
+    static void IgnoreCollision(Collider& a, Collider& b, bool ignore = true);
+    static bool GetIgnoreCollision(const Collider& a, const Collider& b);
     // The layers that `layer` collides with.
     static int32_t GetLayerCollisionMask(int layer);
 

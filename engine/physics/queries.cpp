@@ -245,6 +245,14 @@ bool Physics::GetIgnoreLayerCollision(int layerA, int layerB) {
     return !LayerInMask(layerB, Simulation::Get().LayerMask(layerA));
 }
 
+void Physics::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
+    Simulation::Get().IgnoreCollision(a, b, ignore);
+}
+
+bool Physics::GetIgnoreCollision(const Collider& a, const Collider& b) {
+    return Simulation::Ignores(a, b);
+}
+
 int32_t Physics::GetLayerCollisionMask(int layer) {
     return Simulation::Get().LayerMask(layer);
 }

@@ -46,9 +46,10 @@ class Simulation::PairFilter final : public btOverlapFilterCallback {
         if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
             !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
             return false;
-        const int bits = static_cast<btCollisionObject*>(p0->m_clientObject)->getUserIndex() |
-                         static_cast<btCollisionObject*>(p1->m_clientObject)->getUserIndex();
-        return (bits & (kTrigger | kDynamic)) != 0;
+        const auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
+        const auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
+        if (!((o0->getUserIndex() | o1->getUserIndex()) & (kTrigger | kDynamic))) return false;
+        return !IgnoresAll(o0, o1);
     }
 };
 
@@ -186,6 +187,73 @@ void Simulation::IgnoreLayerCollision(int a, int b, bool ignore) {
     }
 }
 
+void Simulation::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
+    if (&a == &b) return;
+    std::vector<Collider*>& la = a.state_->ignored;
+    std::vector<Collider*>& lb = b.state_->ignored;
+    const bool had = std::find(la.begin(), la.end(), &b) != la.end();
+    if (had == ignore) return;
+    if (ignore) {
+        la.push_back(&b);
+        lb.push_back(&a);
+        // A pair Bullet already keeps goes now; the filter turns it away from then on. Its
+        // contacts end, with their exits, at the next step's contact pass.
+        btCollisionObject* oa = BulletObjectOf(a);
+        btCollisionObject* ob = BulletObjectOf(b);
+        if (oa && ob && oa->getBroadphaseHandle() && ob->getBroadphaseHandle() &&
+            IgnoresAll(oa, ob))
+            world_->getPairCache()->removeOverlappingPair(
+                oa->getBroadphaseHandle(), ob->getBroadphaseHandle(), dispatcher_.get());
+        return;
+    }
+    EraseValue(la, &b);
+    EraseValue(lb, &a);
+    // The broadphase only asks about pairs as they appear: rejoining asks again.
+    MarkDirty(a);
+    MarkDirty(b);
+}
+
+bool Simulation::Ignores(const Collider& a, const Collider& b) {
+    const std::vector<Collider*>& la = a.state_->ignored;
+    if (la.empty() || b.state_->ignored.empty()) return false;
+    return std::find(la.begin(), la.end(), &b) != la.end();
+}
+
+namespace {
+
+// The colliders a Bullet object stands for, as a span over one pointer or a body's parts.
+std::pair<Collider* const*, size_t> PartsOf(const btCollisionObject* o, Collider* const& single) {
+    if (o->getUserIndex() & kBody) {
+        const auto& parts =
+            Simulation::StateOf(*static_cast<Rigidbody*>(o->getUserPointer())).parts;
+        return {parts.data(), parts.size()};
+    }
+    return {&single, single ? 1u : 0u};
+}
+
+}  // namespace
+
+bool Simulation::IgnoresAll(const btCollisionObject* a, const btCollisionObject* b) {
+    Collider* const sa =
+        (a->getUserIndex() & kBody) ? nullptr : static_cast<Collider*>(a->getUserPointer());
+    Collider* const sb =
+        (b->getUserIndex() & kBody) ? nullptr : static_cast<Collider*>(b->getUserPointer());
+    const auto [pa, na] = PartsOf(a, sa);
+    const auto [pb, nb] = PartsOf(b, sb);
+    if (na == 0 || nb == 0) return false;
+    for (size_t i = 0; i < na; ++i)
+        for (size_t j = 0; j < nb; ++j)
+            if (!Ignores(*pa[i], *pb[j])) return false;
+    return true;
+}
+
+btCollisionObject* Simulation::BulletObjectOf(Collider& c) const {
+    const ColliderState& st = *c.state_;
+    if (st.role == Role::Standalone) return st.object.get();
+    if (st.role == Role::BodyPart && st.body) return st.body->state_->rb.get();
+    return nullptr;
+}
+
 // ---------------------------------------------------------------- lookups
 
 Collider* Simulation::ColliderOf(const btCollisionObject* object, int childIndex) {
@@ -269,6 +337,8 @@ void Simulation::ForgetCollider(Collider& c) {
     }
     EndPairsOf(c, false);
     ForgetInFlight(c);
+    for (Collider* other : st.ignored) EraseValue(other->state_->ignored, &c);
+    st.ignored.clear();
 }
 
 void Simulation::ColliderChanged(Collider& c) {

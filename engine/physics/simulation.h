@@ -75,6 +75,10 @@ struct ColliderState {
     // The object pose last written to or read from the world.
     Vector3 lastPosition{0, 0, 0};
     Quaternion lastRotation{1, 0, 0, 0};
+
+    // Colliders this one neither collides with nor reports contacts with, both ways; kept
+    // while it is out of the world, dropped when either side is destroyed.
+    std::vector<Collider*> ignored;
 };
 
 struct BodyState {
@@ -193,6 +197,11 @@ class Simulation {
     bool queriesHitTriggers = true;
     int32_t LayerMask(int layer) const { return matrix_[layer & 31]; }
     void IgnoreLayerCollision(int a, int b, bool ignore);
+    void IgnoreCollision(Collider& a, Collider& b, bool ignore);
+    static bool Ignores(const Collider& a, const Collider& b);
+    // Whether every collider pair between two Bullet objects is ignored, so Bullet need not
+    // keep the pair at all.
+    static bool IgnoresAll(const btCollisionObject* a, const btCollisionObject* b);
 
     // -- for queries and the character controller --
     btDiscreteDynamicsWorld& world() { return *world_; }
@@ -234,6 +243,7 @@ class Simulation {
     void Push();
     void Pull();
     void PlaceBody(Rigidbody& b, bool teleport);
+    btCollisionObject* BulletObjectOf(Collider& c) const;
 
     // contacts
     void FindTriggerPairs();

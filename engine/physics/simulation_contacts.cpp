@@ -140,7 +140,7 @@ void Simulation::TestTriggerPair(btCollisionObject* o0, btCollisionObject* o1) {
         if (SegmentDistance2(p0, q0, p1, q1) >= (r0 + r1) * (r0 + r1)) return;
         Collider* c0 = ColliderOf(o0, -1);
         Collider* c1 = ColliderOf(o1, -1);
-        if (!c0 || !c1 || &c0->gameObject() == &c1->gameObject()) return;
+        if (!c0 || !c1 || &c0->gameObject() == &c1->gameObject() || Ignores(*c0, *c1)) return;
         if (c0->serial() > c1->serial()) std::swap(c0, c1);
         triggerFound_.push_back({c0->serial(), c1->serial(), c0, c1, false});
         return;
@@ -160,7 +160,7 @@ void Simulation::TestTriggerPair(btCollisionObject* o0, btCollisionObject* o1) {
     for (int i = 0; i < result.count; ++i) {
         Collider* c0 = ColliderOf(o0, result.hits[i][0]);
         Collider* c1 = ColliderOf(o1, result.hits[i][1]);
-        if (!c0 || !c1 || &c0->gameObject() == &c1->gameObject()) continue;
+        if (!c0 || !c1 || &c0->gameObject() == &c1->gameObject() || Ignores(*c0, *c1)) continue;
         if (c0->serial() > c1->serial()) std::swap(c0, c1);
         triggerFound_.push_back({c0->serial(), c1->serial(), c0, c1, false});
     }
@@ -220,7 +220,7 @@ void Simulation::FindCollisionPairs() {
             const btManifoldPoint& pt = m->getContactPoint(k);
             Collider* c0 = ColliderOf(o0, pt.m_index0);
             Collider* c1 = ColliderOf(o1, pt.m_index1);
-            if (!c0 || !c1 || &c0->gameObject() == &c1->gameObject()) continue;
+            if (!c0 || !c1 || &c0->gameObject() == &c1->gameObject() || Ignores(*c0, *c1)) continue;
             // Bullet's normal points from body 1 towards body 0; ours out of b towards a.
             btVector3 normal = pt.m_normalWorldOnB;
             if (c0->serial() > c1->serial()) {

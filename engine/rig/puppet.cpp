@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "engine/physics/character_joint.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/rig/rig_system.h"
 #include "engine/scene/fields.h"
@@ -51,6 +53,26 @@ void Puppet::Bind() {
                       target->parent()->lossyScale() == bone->parent()->lossyScale();
     }
     bound_ = true;
+    IgnoreOwnContacts();
+}
+
+void Puppet::IgnoreOwnContacts() {
+    std::vector<Collider*> bones;
+    for (const PuppetMuscle& m : muscles_)
+        if (const Transform* bone = m.bone.Get())
+            for (const auto& comp : bone->gameObject().components())
+                if (auto* c = dynamic_cast<Collider*>(comp.get())) bones.push_back(c);
+    for (size_t i = 0; i < bones.size(); ++i)
+        for (size_t j = i + 1; j < bones.size(); ++j)
+            Physics::IgnoreCollision(*bones[i], *bones[j]);
+    const Transform& own = transform();
+    for (int i = 0; i < own.childCount(); ++i)
+        for (const auto& comp : own.GetChild(i).gameObject().components()) {
+            auto* trigger = dynamic_cast<Collider*>(comp.get());
+            if (!trigger || !trigger->isTrigger()) continue;
+            for (Collider* bone : bones)
+                if (bone != trigger) Physics::IgnoreCollision(*bone, *trigger);
+        }
 }
 
 void Puppet::state(PuppetState s) {
@@ -173,6 +195,8 @@ void Puppet::Awake() {
 }
 
 void Puppet::OnEnable() {
+    // Content may have added a trigger under the puppet since the muscles were bound.
+    if (bound_) IgnoreOwnContacts();
     RigSystem::Get().Add(*this);
 }
 

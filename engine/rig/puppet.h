@@ -20,9 +20,12 @@
 // world space. Which is which is settled when the muscles are set.
 //
 // The bone colliders stay in the world in both states, so triggers see them alive and
-// limp (the pick-up of a fainted guy relies on that). The puppet never changes state by
-// itself. Joints that are not listed as muscle joints (a carrier's grips on its hands)
-// are left alone.
+// limp (the pick-up of a fainted guy relies on that). They never meet each other (the
+// joints hold a limp body together; bones knocking about inside it only cost steps), nor
+// the triggers on the puppet object's direct children, such as the body's own pick-up
+// trigger, which rides on the hips and would overlap its own bones for good. The puppet
+// never changes state by itself. Joints that are not listed as muscle joints (a carrier's
+// grips on its hands) are left alone.
 //
 // The bones take their layer from the content; the builder (guy_ragdoll.h) gives them one.
 // A character controller collides with its own ragdoll unless the layer matrix keeps the
@@ -110,6 +113,8 @@ class Puppet final : public Component {
     };
 
     void Bind();
+    // Sets the collision ignores between the bones and between bones and own triggers.
+    void IgnoreOwnContacts();
     void Apply(PuppetState previous);
     void Follow(float deltaTime);
 

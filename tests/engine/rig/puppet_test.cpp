@@ -314,6 +314,33 @@ TEST_F(PuppetTest, TriggersSeeTheBonesAliveAndLimp) {
     EXPECT_GT(spy.stays, 0);
 }
 
+TEST_F(PuppetTest, TheBonesMeetNeitherEachOtherNorTheTriggersUnderThePuppet) {
+    Guy g = MakeGuy("Guy", {0, 0, 0});
+    Guy other = MakeGuy("Other", {3, 0, 0});
+    GameObject& hit = world.CreateObject("BodyHit", &g.puppetObject->transform());
+    CapsuleCollider& pickUp = hit.AddComponent<CapsuleCollider>();
+    pickUp.isTrigger(true);
+    pickUp.height(2);
+    TriggerSpy& spy = hit.AddComponent<TriggerSpy>();
+    // The trigger came after the muscles were bound: enabling the puppet again picks it up.
+    g.puppet().enabled(false);
+    g.puppet().enabled(true);
+    const std::vector<Collider*> bones = g.puppetObject->GetComponentsInChildren<Collider>();
+    for (Collider* a : bones)
+        for (Collider* b : bones)
+            EXPECT_EQ(Physics::GetIgnoreCollision(*a, *b), a != b && (a != &pickUp || b != &pickUp))
+                << a->gameObject().name() << " / " << b->gameObject().name();
+    Frames(3);
+    EXPECT_TRUE(spy.entered.empty());
+    // Another guy's bones still count.
+    other.root->transform().position({0.2f, 0, 0});
+    Frames(3);
+    EXPECT_TRUE(spy.Saw("mixamorig:Hips"));
+    EXPECT_FALSE(
+        Physics::GetIgnoreCollision(*g.ragdoll.hips->gameObject().GetComponent<Collider>(),
+                                    *other.ragdoll.hips->gameObject().GetComponent<Collider>()));
+}
+
 TEST_F(PuppetTest, FollowersRideOnTheHipsInBothStates) {
     Floor();
     Guy g = MakeGuy("Guy", {0, 0, 0});
