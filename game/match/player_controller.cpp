@@ -34,13 +34,18 @@ void PlayerController::PlayerDead(PlayerBody& who) {
 }
 
 void PlayerController::FollowFirst() {
-    Korvel::ScoreManager& scores = Korvel::ScoreManager::Instance();
-    std::vector<Korvel::PlayerScoreRow> top = scores.TopList();
+    // Ranked into room kept from the last death, and emptied again after, so the rows are
+    // not held on to.
+    static std::vector<Korvel::PlayerScoreRow> top;
+    Korvel::ScoreManager::Instance().TopList(top);
+    struct Empty {
+        std::vector<Korvel::PlayerScoreRow>& list;
+        ~Empty() { list.clear(); }
+    } empty{top};
     if (top.empty()) return;
     Korvel::PlayerScoreRow row = top.front();
     PlayerBody* player = Player.Get();
     if (player && row->player.Get() == &player->transform()) {
-        top = scores.TopList();
         // The player only dies when delivered by another guy, who has a row; a lone
         // player (a test, a bare scene) keeps the camera on itself.
         if (top.size() < 2) return;

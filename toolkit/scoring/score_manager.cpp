@@ -17,14 +17,18 @@ std::string Describe(const engine::Ref<engine::Transform>& who) {
     return who.WasSet() ? "a destroyed guy" : "no guy";
 }
 
-// The registry's one order, shared by TopList and GetPlayerRanking: a stable sort keeps
-// equal scores in join order, so the earlier joiner ranks higher.
-std::vector<PlayerScoreRow> Ranked(const std::vector<PlayerScoreRow>& rows) {
-    std::vector<PlayerScoreRow> sorted = rows;
-    std::stable_sort(
-        sorted.begin(), sorted.end(),
-        [](const PlayerScoreRow& a, const PlayerScoreRow& b) { return a->score > b->score; });
-    return sorted;
+// The registry's one order, shared by TopList and GetPlayerRanking: highest score first,
+// equal scores in join order, so the earlier joiner ranks higher. An insertion sort is
+// stable, as std::stable_sort is, so it gives the very same order; but it needs no buffer,
+// and a registry holds a few dozen rows, which come mostly sorted from the last time.
+void Ranked(const std::vector<PlayerScoreRow>& rows, std::vector<PlayerScoreRow>& out) {
+    out.assign(rows.begin(), rows.end());
+    for (size_t i = 1; i < out.size(); ++i) {
+        PlayerScoreRow row = std::move(out[i]);
+        size_t j = i;
+        for (; j > 0 && out[j - 1]->score < row->score; --j) out[j] = std::move(out[j - 1]);
+        out[j] = std::move(row);
+    }
 }
 
 }  // namespace
@@ -96,15 +100,27 @@ void ScoreManager::IsStopScore(const engine::Ref<engine::Transform>& player, boo
 }
 
 std::vector<PlayerScoreRow> ScoreManager::TopList() const {
-    return Ranked(players);
+    std::vector<PlayerScoreRow> sorted;
+    Ranked(players, sorted);
+    return sorted;
+}
+
+void ScoreManager::TopList(std::vector<PlayerScoreRow>& out) const {
+    Ranked(players, out);
 }
 
 int32_t ScoreManager::GetPlayerRanking(PlayerScoreRow& player) const {
-    const std::vector<PlayerScoreRow> sorted = Ranked(players);
     player = ScoreManagerEx::FindPlayer(players);
     if (!player) return -1;
-    const auto place = std::find(sorted.begin(), sorted.end(), player);
-    return static_cast<int32_t>(place - sorted.begin());
+    // Its place in the order without making it: every higher score, and every equal one
+    // that joined before it, ranks above.
+    int32_t place = 0;
+    bool before = true;
+    for (const PlayerScoreRow& row : players) {
+        if (row == player) before = false;
+        if (row->score > player->score || (before && row->score == player->score)) ++place;
+    }
+    return place;
 }
 
 PlayerScoreRow ScoreManagerEx::Find(std::span<const PlayerScoreRow> list,

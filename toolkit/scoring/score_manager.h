@@ -65,6 +65,9 @@ class ScoreManager : public Singleton<ScoreManager> {
 
     // A new list of the rows, highest score first; equal scores in join order.
     std::vector<PlayerScoreRow> TopList() const;
+    // The same list written into `out`, in the room it already has: for callers that rank
+    // on every score change.
+    void TopList(std::vector<PlayerScoreRow>& out) const;
     // The first protagonist row's place in TopList (0 = best), and the row; -1 and an
     // empty row when there is none.
     int32_t GetPlayerRanking(PlayerScoreRow& player) const;

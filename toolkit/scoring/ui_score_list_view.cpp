@@ -118,9 +118,10 @@ void UIScoreListView::UpdateScore() {
 
     topList.clear();
     if (showCount > 0) {
-        const std::vector<PlayerScoreRow> ranked = registry.TopList();
+        registry.TopList(ranked);
         const size_t shown = std::min(ranked.size(), static_cast<size_t>(showCount));
         for (size_t i = 0; i < shown; ++i) topList.push_back(ranked[i]->player);
+        ranked.clear();  // the room is kept; the rows are not held on to
     }
 
     playerInTop = std::any_of(topList.begin(), topList.end(), [&](const auto& guy) {

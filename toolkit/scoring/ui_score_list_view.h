@@ -52,6 +52,8 @@ class UIScoreListView : public engine::Component {
     void MovePlayerUI(int32_t index, const ScoreItem& item, const PlayerScoreRow& myScoreInfo);
     void MoveTarget(UIScoreItem& ui, float height, int32_t index);
     float PlaceHeight(int32_t index) const;
+
+    std::vector<PlayerScoreRow> ranked;  // the registry's order, ranked anew on every change
 };
 
 }  // namespace Korvel

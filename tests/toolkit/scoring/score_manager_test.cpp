@@ -35,7 +35,13 @@ TEST_F(Registry, RanksByScoreHighestFirstAndEqualScoresInJoinOrder) {
         {"negative below zero", {"A", "P", "B"}, {-1, 0, -3}, {"P", "A", "B"}, 0},
         {"later joiner ahead by one", {"P", "A"}, {4, 5}, {"A", "P"}, 1},
         {"no protagonist", {"A", "B"}, {1, 2}, {"B", "A"}, -1},
+        {"ties scattered among others",
+         {"A", "B", "P", "C", "D", "E"},
+         {1, 3, 3, 1, 3, 0},
+         {"B", "P", "D", "A", "C", "E"},
+         1},
     };
+    std::vector<PlayerScoreRow> reused;  // written over case after case
     for (const RankingCase& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
@@ -46,6 +52,8 @@ TEST_F(Registry, RanksByScoreHighestFirstAndEqualScoresInJoinOrder) {
         }
 
         EXPECT_EQ(Names(registry->TopList()), c.top);
+        registry->TopList(reused);
+        EXPECT_EQ(Names(reused), c.top);
         PlayerScoreRow player = std::make_shared<PlayerScore>();
         EXPECT_EQ(registry->GetPlayerRanking(player), c.playerPlace);
         if (c.playerPlace < 0) {
