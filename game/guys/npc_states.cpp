@@ -97,9 +97,10 @@ void NpcStateSearchAlive::StateUpdate(engine::Component& /*host*/) {
 
 PlayerBody* NpcStateSearchAlive::FindAlive() const {
     // Seeded: the same roster in the same order always comes out in the same order, so
-    // rivals searching together tend to gang up on one guy.
-    const std::vector<engine::Ref<PlayerBody>> order =
-        Korvel::KorvelExtensions::Shuffle(PlayerController::Players);
+    // rivals searching together tend to gang up on one guy. Shuffled into room kept from
+    // search to search; only this state's searches use it, and none nests in another.
+    static std::vector<engine::Ref<PlayerBody>> order;
+    Korvel::KorvelExtensions::Shuffle(PlayerController::Players, order);
     for (const engine::Ref<PlayerBody>& ref : order) {
         PlayerBody* guy = ref.Get();
         if (!guy || guy == Self) continue;

@@ -119,6 +119,14 @@ std::vector<T, A> Shuffle(const std::vector<T, A>& list, int seed = 1987, bool m
     detail::ShuffleInPlace(copy, seed, mix);
     return copy;
 }
+// The same permutation of `list` written into `out`, in the room `out` already has: for
+// callers that shuffle often. `out` must not be `list`.
+template <class T, class A>
+void Shuffle(const std::vector<T, A>& list, std::vector<T, A>& out, int seed = 1987,
+             bool mix = false) {
+    out.assign(list.begin(), list.end());
+    detail::ShuffleInPlace(out, seed, mix);
+}
 
 // -- membership --
 

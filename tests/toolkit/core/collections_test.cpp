@@ -108,6 +108,12 @@ TEST_F(Collections, TheListFormReturnsACopyAndLeavesItsInput) {
     const std::span<int> same = KE::Shuffle(std::span(inPlace));
     EXPECT_EQ(same.data(), inPlace.data());
     EXPECT_EQ(shuffled, inPlace);
+
+    // Into a caller's vector, whatever it held before: the same permutation again.
+    std::vector<int> into{7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
+    KE::Shuffle(list, into);
+    EXPECT_EQ(into, shuffled);
+    EXPECT_EQ(list, Ten());
 }
 
 TEST_F(Collections, EveryArrayFormShufflesInPlaceAlike) {
