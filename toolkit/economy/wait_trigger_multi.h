@@ -15,9 +15,11 @@
 // run out, so that 1 s at 0.02 s steps is exactly 50 steps rather than 51 through the
 // rounding of 0.02. Nothing is reset when the object is switched off.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/core/handle.h"
 #include "engine/scene/component.h"
@@ -25,12 +27,53 @@
 
 namespace Korvel {
 
-// Persons are keyed by the handle of their person component, so a destroyed person's
-// address reused by a new component never inherits its countdown.
-struct PersonKeyHash {
-    size_t operator()(const engine::HandleId& id) const {
-        return std::hash<uint64_t>()((uint64_t{id.generation} << 32) | id.index);
+// A table keyed by person. Persons are keyed by the handle of their person component, so a
+// destroyed person's address reused by a new component never inherits its countdown. A
+// trigger holds the few guys standing in it, so a scan of a vector beats hashing, and the
+// vector keeps its room as persons come and go: no allocation per arrival.
+template <class V>
+class PersonTable {
+  public:
+    using Entry = std::pair<engine::HandleId, V>;
+    using iterator = typename std::vector<Entry>::iterator;
+
+    // Room for a crowd in a hole from the start, so the first crowd costs nothing either.
+    PersonTable() { entries_.reserve(8); }
+
+    iterator begin() { return entries_.begin(); }
+    iterator end() { return entries_.end(); }
+    bool empty() const { return entries_.empty(); }
+    size_t size() const { return entries_.size(); }
+
+    iterator find(const engine::HandleId& person) {
+        return std::find_if(entries_.begin(), entries_.end(),
+                            [&](const Entry& e) { return e.first == person; });
     }
+    bool contains(const engine::HandleId& person) { return find(person) != end(); }
+    // Adds a value-initialised entry when the person is new.
+    V& operator[](const engine::HandleId& person) {
+        iterator it = find(person);
+        if (it != end()) return it->second;
+        return entries_.emplace_back(person, V{}).second;
+    }
+    // Adds the entry unless the person has one; true when added.
+    bool emplace(const engine::HandleId& person, V value) {
+        if (find(person) != end()) return false;
+        entries_.emplace_back(person, std::move(value));
+        return true;
+    }
+    // The entry after the erased one.
+    iterator erase(iterator at) { return entries_.erase(at); }
+    // How many were erased: 0 or 1.
+    size_t erase(const engine::HandleId& person) {
+        iterator it = find(person);
+        if (it == end()) return 0;
+        entries_.erase(it);
+        return 1;
+    }
+
+  private:
+    std::vector<Entry> entries_;
 };
 
 class WaitTriggerMulti : public engine::Component {
@@ -44,9 +87,8 @@ class WaitTriggerMulti : public engine::Component {
     // -- at run time --
     InterfaceRef<IWaitTrigger> _trigger;  // the receiver
     // Each person's remaining seconds, and its collider beside it.
-    std::unordered_map<engine::HandleId, double, PersonKeyHash> triggerPersonsTime;
-    std::unordered_map<engine::HandleId, engine::Ref<engine::Collider>, PersonKeyHash>
-        triggerPersons;
+    PersonTable<double> triggerPersonsTime;
+    PersonTable<engine::Ref<engine::Collider>> triggerPersons;
     InterfaceRef<IWaitTriggerUI> UITrigger;  // looked up, never called
     engine::Ref<engine::Collider> cache;     // not used by this variant
 
