@@ -44,7 +44,9 @@ namespace Korvel {
 template <class... Args>
 class StateEvent {
   public:
-    StateEvent() : handlers_(std::make_shared<List>()) {}
+    // Both lists have room for one handler from the start, so that the first rush of a guy
+    // made long before needs no allocation either.
+    StateEvent() : handlers_(Room()), spare_(Room()) {}
     StateEvent(const StateEvent&) = delete;
     StateEvent& operator=(const StateEvent&) = delete;
 
@@ -104,6 +106,12 @@ class StateEvent {
         std::function<void(Args...)> call;
     };
     using List = std::vector<Handler>;
+
+    static std::shared_ptr<List> Room() {
+        auto list = std::make_shared<List>();
+        list->reserve(1);
+        return list;
+    }
 
     template <class Owner>
     static engine::HandleId HandleOf(Owner* owner) {
