@@ -1,7 +1,5 @@
 #include "toolkit/core/korvel_plugins_extensions.h"
 
-#include <memory>
-
 #include "engine/core/handle.h"
 #include "engine/ui/graphic.h"
 #include "toolkit/core/common_korvel.h"
@@ -33,11 +31,12 @@ engine::Tween KorvelPluginsExtensions::DOFade(engine::Text& target, float endVal
 
 engine::Tween KorvelPluginsExtensions::DoCount(float number, float to, float duration,
                                                std::function<void(float)> update) {
-    auto value = std::make_shared<float>(number);
-    engine::Tween tween = engine::TweenService::Get().To(
-        [value] { return *value; }, [value](float v) { *value = v; }, to, duration);
-    if (update) tween.OnUpdate([value, update = std::move(update)] { update(*value); });
-    return tween;
+    // The number lives in the tween alone: the start is read once, at the first step, before
+    // anything has written it, and every value written goes straight to `update`, just as
+    // the step's update callback would have passed it on. No shared storage, no wrapper.
+    if (!update) update = [](float) {};
+    return engine::TweenService::Get().To([number] { return number; }, std::move(update), to,
+                                          duration);
 }
 
 }  // namespace Korvel
