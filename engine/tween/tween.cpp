@@ -72,6 +72,18 @@ struct TweenService::Impl {
     std::vector<std::unique_ptr<Record>> slots;
     std::vector<uint32_t> order;  // slots of live records, in creation order
     std::vector<uint32_t> freeSlots;
+
+    // A match keeps a few dozen tweens going; records for them are made up front, so a new
+    // high of tweens at once costs no allocation. They are free in index order, lowest on
+    // top, so slots (and so handles) are handed out exactly as if made on demand.
+    static constexpr uint32_t kPrepared = 64;
+    Impl() {
+        slots.reserve(kPrepared);
+        order.reserve(kPrepared);
+        freeSlots.reserve(kPrepared);
+        for (uint32_t i = 0; i < kPrepared; ++i) slots.push_back(std::make_unique<Record>());
+        for (uint32_t i = kPrepared; i-- > 0;) freeSlots.push_back(i);
+    }
     size_t active = 0;
     int depth = 0;
     bool dirty = false;
