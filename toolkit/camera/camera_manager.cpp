@@ -80,17 +80,20 @@ void CameraManager::ZoomIn(float time, float delay) {
     cache.Kill();
     CaptureDefault();
     const engine::Ref<CameraManager> self(this);
+    // Small enough for std::function to keep inline: the handle alone, or it and two floats.
     const auto update = [self](float v) {
         if (CameraManager* rig = self.Get()) rig->UpdateV(v);
     };
     const float leg = time * 0.5f;
     cache = KorvelPluginsExtensions::DoCount(Lens().lens.fieldOfView, defaultV - kZoomNarrowing,
                                              leg, update);
-    cache.OnComplete([self, update, leg, delay] {
+    cache.OnComplete([self, leg, delay] {
         CameraManager* rig = self.Get();
         if (!rig) return;
-        rig->cache = KorvelPluginsExtensions::DoCount(rig->Lens().lens.fieldOfView, rig->defaultV,
-                                                      leg, update);
+        rig->cache = KorvelPluginsExtensions::DoCount(
+            rig->Lens().lens.fieldOfView, rig->defaultV, leg, [self](float v) {
+                if (CameraManager* r = self.Get()) r->UpdateV(v);
+            });
         rig->cache.SetDelay(delay);
     });
 }
