@@ -133,6 +133,13 @@ class Animator : public Component {
             if (auto* t = dynamic_cast<T*>(b.get())) out.push_back(t);
         return out;
     }
+    // The same behaviours handed to `visit` one by one, for callers on a hot path that must
+    // not build a list.
+    template <class T, class F>
+    void ForEachBehaviour(F&& visit) const {
+        for (const auto& b : behaviours_)
+            if (auto* t = dynamic_cast<T*>(b.get())) visit(*t);
+    }
     size_t behaviourCount() const { return behaviours_.size(); }
 
     // -- pose --

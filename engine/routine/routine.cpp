@@ -195,7 +195,7 @@ RoutineScheduler::~RoutineScheduler() {
     for (Entry* e : spare_) delete e;
 }
 
-RoutineScheduler::Entry* RoutineScheduler::NewEntry(HandleId owner, std::string name,
+RoutineScheduler::Entry* RoutineScheduler::NewEntry(HandleId owner, std::string_view name,
                                                     Routine::Handle h) {
     Entry* e;
     if (!spare_.empty()) {
@@ -206,7 +206,7 @@ RoutineScheduler::Entry* RoutineScheduler::NewEntry(HandleId owner, std::string 
     }
     e->id = nextId_++;
     e->owner = owner;
-    e->name = std::move(name);
+    e->name.assign(name);  // into the storage a reused entry already has
     e->root = e->leaf = h;
     e->dead = false;
     return e;
@@ -226,16 +226,16 @@ RoutineHandle RoutineScheduler::Start(HandleId owner, std::string name, Routine 
                                       std::string_view context) {
     Routine::Handle h = routine.Release();
     if (!h) return {};
-    Entry* e = NewEntry(owner, std::move(name), h);
+    Entry* e = NewEntry(owner, name, h);
     e->context.assign(context.data(), context.size());
     return Run(*e);
 }
 
-RoutineHandle RoutineScheduler::Start(HandleId owner, std::string name, Routine routine,
+RoutineHandle RoutineScheduler::Start(HandleId owner, std::string_view name, Routine routine,
                                       ContextWriter write, const void* subject) {
     Routine::Handle h = routine.Release();
     if (!h) return {};
-    Entry* e = NewEntry(owner, std::move(name), h);
+    Entry* e = NewEntry(owner, name, h);
     write(subject, e->context);
     return Run(*e);
 }

@@ -104,8 +104,9 @@ class RoutineScheduler {
     // The same, with the context written by `write(subject, out)` into the scheduler's own
     // storage (reused from routine to routine) rather than made by the caller.
     using ContextWriter = void (*)(const void* subject, std::string& out);
-    RoutineHandle Start(HandleId owner, std::string name, Routine routine, ContextWriter write,
-                        const void* subject);
+    // The name is copied into the reused entry's storage, so a start allocates nothing.
+    RoutineHandle Start(HandleId owner, std::string_view name, Routine routine,
+                        ContextWriter write, const void* subject);
     // Stopping a routine that already ended is harmless.
     void Stop(RoutineHandle handle);
     // Every running routine of that owner and name.
@@ -125,7 +126,7 @@ class RoutineScheduler {
 
   private:
     struct Entry;
-    Entry* NewEntry(HandleId owner, std::string name, Routine::Handle h);
+    Entry* NewEntry(HandleId owner, std::string_view name, Routine::Handle h);
     RoutineHandle Run(Entry& e);
     void Drive(Entry& e);
     void Kill(Entry& e);

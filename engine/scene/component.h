@@ -38,7 +38,7 @@ public:
 
     // -- routines owned by this component; they stop when it is destroyed or its object
     //    is deactivated, and reactivating does not restart them --
-    RoutineHandle StartCoroutine(Routine routine, std::string name = {});
+    RoutineHandle StartCoroutine(Routine routine, std::string_view name = {});
     // Starts the routine RoutineByName returns for `name` (a second start runs a second one).
     RoutineHandle StartCoroutine(std::string_view name);
     void StopCoroutine(RoutineHandle handle);

@@ -249,9 +249,9 @@ std::string_view Component::typeName() const {
     return name;
 }
 
-RoutineHandle Component::StartCoroutine(Routine routine, std::string name) {
+RoutineHandle Component::StartCoroutine(Routine routine, std::string_view name) {
     if (!owner_->activeInHierarchy_) {
-        Log::Error("Routine \"" + name + "\" could not start: \"" + owner_->Path() + "\" is inactive");
+        Log::Error("Routine \"" + std::string(name) + "\" could not start: \"" + owner_->Path() + "\" is inactive");
         return {};
     }
     // The path is kept for the message of a routine that fails; written into storage the
@@ -259,7 +259,7 @@ RoutineHandle Component::StartCoroutine(Routine routine, std::string name) {
     const auto writePath = [](const void* object, std::string& out) {
         static_cast<const GameObject*>(object)->WritePath(out);
     };
-    return RoutineScheduler::Get().Start(handleId(), std::move(name), std::move(routine), writePath, owner_);
+    return RoutineScheduler::Get().Start(handleId(), name, std::move(routine), writePath, owner_);
 }
 
 RoutineHandle Component::StartCoroutine(std::string_view name) {
@@ -269,7 +269,7 @@ RoutineHandle Component::StartCoroutine(std::string_view name) {
                    " of \"" + owner_->Path() + "\"");
         return {};
     }
-    return StartCoroutine(std::move(r), std::string(name));
+    return StartCoroutine(std::move(r), name);
 }
 
 void Component::StopCoroutine(RoutineHandle handle) { RoutineScheduler::Get().Stop(handle); }

@@ -147,10 +147,10 @@ void PlayerStateRushAt::StateEnter(engine::Component& host) {
     Particles(guy.psJump, false);
     Particles(guy.psJump, true);
     if (ani) {
-        for (auto* b : ani->GetBehaviours<Korvel::SingleStateMachineBehaviour>())
-            b->OnStateExitEvent.Add(this, &PlayerStateRushAt::BehaviourExit);
-        for (auto* b : ani->GetBehaviours<Korvel::StateMachineBehaviorListener>())
-            b->OnStateExitEvent.Add(this, &PlayerStateRushAt::BehaviourExit);
+        ani->ForEachBehaviour<Korvel::SingleStateMachineBehaviour>(
+            [this](auto& b) { b.OnStateExitEvent.Add(this, &PlayerStateRushAt::BehaviourExit); });
+        ani->ForEachBehaviour<Korvel::StateMachineBehaviorListener>(
+            [this](auto& b) { b.OnStateExitEvent.Add(this, &PlayerStateRushAt::BehaviourExit); });
     }
 }
 
@@ -177,10 +177,10 @@ void PlayerStateRushAt::StateExit(engine::Component& host) {
     NormalStateBase::StateExit(host);
     PlayerBody& guy = *Self;
     if (engine::Animator* ani = guy.ani.Get()) {
-        for (auto* b : ani->GetBehaviours<Korvel::SingleStateMachineBehaviour>())
-            b->OnStateExitEvent.Remove(this, &PlayerStateRushAt::BehaviourExit);
-        for (auto* b : ani->GetBehaviours<Korvel::StateMachineBehaviorListener>())
-            b->OnStateExitEvent.Remove(this, &PlayerStateRushAt::BehaviourExit);
+        ani->ForEachBehaviour<Korvel::SingleStateMachineBehaviour>(
+            [this](auto& b) { b.OnStateExitEvent.Remove(this, &PlayerStateRushAt::BehaviourExit); });
+        ani->ForEachBehaviour<Korvel::StateMachineBehaviorListener>(
+            [this](auto& b) { b.OnStateExitEvent.Remove(this, &PlayerStateRushAt::BehaviourExit); });
     }
     if (engine::MovementInput* input = guy.input.Get()) {
         input->move = {0, 0};
