@@ -17,14 +17,6 @@
 #include "toolkit/movement/player_character_input_manager.h"
 #include "toolkit/rigs/body_interaction_pose.h"
 
-namespace {
-
-void Particles(const engine::Ref<engine::GameObject>& ps, bool on) {
-    if (engine::GameObject* o = ps.Get()) o->SetActive(on);
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------- Faint
 
 void PlayerStateFaint::StateEnter(engine::Component& host) {

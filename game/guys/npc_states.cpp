@@ -137,13 +137,8 @@ void NpcStateDragTo::StateEnter(engine::Component& host) {
     target = RandomHole();
     engine::Transform* hole = target.Get();
     if (!hole) return;  // nowhere to go: the carrier stands still with its body
-    if (engine::ThirdPersonController* controller = Self->personController.Get())
-        controller->enabled(false);
-    if (engine::NavMeshAgent* agent = Self->agent.Get()) {
-        agent->enabled(true);
-        agent->isStopped(false);
-        agent->SetDestination(hole->position());
-    }
+    Steer(*Self);
+    if (engine::NavMeshAgent* agent = Self->agent.Get()) agent->SetDestination(hole->position());
 }
 
 void NpcStateDragTo::StateUpdate(engine::Component& /*host*/) {

@@ -60,10 +60,7 @@ void RadarSystem::StopCheck() {
     StopCoroutine(kCheckRoutine);
 }
 
-void RadarSystem::OnDisable() {
-    lockTo.Reset();
-    StopCoroutine(kCheckRoutine);
-}
+void RadarSystem::OnDisable() { StopCheck(); }
 
 void RegisterRadarTypes() {
     engine::TypeRegistry::RegisterComponent<RadarSystem>("RadarSystem");

@@ -23,11 +23,11 @@ namespace {
 
 constexpr std::string_view kGetUpState = "Frank_Platformer@Getup02";
 
+}  // namespace
+
 void Particles(const engine::Ref<engine::GameObject>& ps, bool on) {
     if (engine::GameObject* o = ps.Get()) o->SetActive(on);
 }
-
-}  // namespace
 
 int PlayerStateRushAt::Grounded = engine::Animator::StringToHash("Grounded");
 

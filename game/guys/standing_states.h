@@ -55,5 +55,9 @@ PlayerBody* HitGuy(const PlayerBody& self, const engine::ControllerColliderHit& 
 // The guy's settings, or the defaults for a guy that names none.
 const GuySetting& SettingOf(const PlayerBody& guy);
 
+// Plays (on) or stops one of the guy's particle effects, an object switched on and off;
+// an effect the template leaves out is skipped.
+void Particles(const engine::Ref<engine::GameObject>& ps, bool on);
+
 // Registers these classes under their names for the state tables and content files.
 void RegisterStandingStates();
