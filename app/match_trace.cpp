@@ -196,7 +196,39 @@ void MatchTrace::RowsJoined() {
 void MatchTrace::GameType(bool running) {
     running_ = running;
     Flush();
-    Write(fmt::format("\"match\",\"running\":{}", running ? "true" : "false"));
+    if (!running) {
+        Write("\"match\",\"running\":false");
+        return;
+    }
+    // The level controller sits on the root of the level built for this match; the level
+    // is named as its template is, without the suffix every instance gets.
+    const LevelController* level = LevelController::instance.Get();
+    std::string name = level ? level->gameObject().name() : std::string();
+    if (constexpr std::string_view clone = "(Clone)"; name.ends_with(clone))
+        name.resize(name.size() - clone.size());
+    Write("\"match\",\"running\":true,\"level\":" + Quoted(name));
+    nextPositions_ = engine::Time::time() - origin_ + 1;
+}
+
+void MatchTrace::LateUpdate() {
+    // A little slack: a sum of frame steps lands a hair either side of a whole second.
+    if (!running_ || engine::Time::time() - origin_ < nextPositions_ - 1e-4) return;
+    nextPositions_ += 1;
+    WritePositions();
+}
+
+void MatchTrace::WritePositions() {
+    std::string guys;
+    for (size_t i = 0; i < guys_.size(); ++i) {
+        const PlayerBody* guy = guys_[i].body.Get();
+        if (!guy || !guy->gameObject().activeInHierarchy()) continue;
+        const engine::Vector3 p = guy->transform().position();
+        const engine::Vector3 h = guy->hips ? guy->hips->position() : p;
+        if (!guys.empty()) guys += ',';
+        guys += fmt::format("{{\"guy\":{},\"position\":[{},{},{}],\"hips\":[{},{},{}]}}", i,
+                            Fixed(p.x), Fixed(p.y), Fixed(p.z), Fixed(h.x), Fixed(h.y), Fixed(h.z));
+    }
+    Write("\"pos\",\"guys\":[" + guys + "]");
 }
 
 void MatchTrace::WriteEnd() {

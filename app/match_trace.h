@@ -3,7 +3,8 @@
 // happens. Every line has "t" (game seconds since the trace began, three decimals; it never
 // goes back, across scene loads too) and "event":
 //
-//   match    running                      the hub's GameType
+//   match    running [level]              the hub's GameType; a start also names the
+//                                         level built for it
 //   join     guy name npc bornPlace       a guy's first appearance (bornPlace: its index
 //                                         in the level controller's list, -1 when none)
 //   state    guy from to                  a player-state switch ("creation" on the first)
@@ -13,6 +14,9 @@
 //   reborn   guy position                 a guy back at its birth place ([x, y, z]),
 //                                         after its switch from Dead to Idle in a match
 //   end      ranking scores               the guys best first, with their scores alike
+//   pos      guys                         every game second of a running match: for each
+//                                         guy whose object is active, its number, its
+//                                         position and its hips' ([x, y, z] each)
 //
 // A guy is an integer: its spawn order in the current match, 0 being the first to enter
 // its first state (the player's guy, as the level controller spawns it first). Switches are
@@ -53,6 +57,7 @@ class MatchTrace : public engine::Component {
     int GuyNumber(const engine::Transform& guy) const;
 
     void Awake() override;
+    void LateUpdate() override;
     void OnDestroy() override;
 
   private:
@@ -68,6 +73,7 @@ class MatchTrace : public engine::Component {
     void ScoreChanged();
     void RowsJoined();
     void GameType(bool running);
+    void WritePositions();
 
     struct Guy {
         engine::Ref<PlayerBody> body;
@@ -81,6 +87,7 @@ class MatchTrace : public engine::Component {
     std::vector<Guy> guys_;  // index = number
     std::vector<KnownRow> rows_;
     bool running_ = false;  // as the hub's GameType last said
+    double nextPositions_ = 0;  // trace time of the next pos line while running
     int holding_ = -1;      // the guy whose join line is held back
     std::string held_;      // the lines written meanwhile
 };

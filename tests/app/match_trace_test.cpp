@@ -12,6 +12,7 @@
 #include "engine/physics/physics_system.h"
 #include "engine/scene/world.h"
 #include "game/guys/score_hole.h"
+#include "game/match/level_controller.h"
 #include "tests/game/guys/guy_scene.h"
 #include "toolkit/core/event_manager.h"
 #include "toolkit/scoring/score_manager.h"
@@ -89,7 +90,7 @@ TEST_F(MatchTraceTest, AMatchOfSwitchesScoresADeliveryAndARebirth) {
     trace->WriteEnd();
 
     EXPECT_EQ(Take(),
-              "{\"t\":1.000,\"event\":\"match\",\"running\":true}\n"
+              "{\"t\":1.000,\"event\":\"match\",\"running\":true,\"level\":\"\"}\n"
               "{\"t\":1.000,\"event\":\"state\",\"guy\":0,\"from\":\"Wait\",\"to\":\"Idle\"}\n"
               "{\"t\":1.000,\"event\":\"state\",\"guy\":1,\"from\":\"Wait\",\"to\":\"Idle\"}\n"
               "{\"t\":1.000,\"event\":\"score\",\"guy\":0,\"add\":1,\"score\":1}\n"
@@ -101,6 +102,43 @@ TEST_F(MatchTraceTest, AMatchOfSwitchesScoresADeliveryAndARebirth) {
               "{\"t\":1.000,\"event\":\"reborn\",\"guy\":1,\"position\":[-1.250,0.000,4.500]}\n"
               "{\"t\":1.000,\"event\":\"score\",\"guy\":0,\"add\":-2,\"score\":2}\n"
               "{\"t\":1.000,\"event\":\"end\",\"ranking\":[0,1],\"scores\":[2,0]}\n");
+}
+
+TEST_F(MatchTraceTest, AStartNamesItsLevelAndEverySecondOfTheMatchHasTheActiveGuysPlaces) {
+    guytest::Guy player = MakeGuy(false, {0, 0, 0});
+    guytest::Guy rival = MakeGuy(true, {2, 0, 0});
+    // The level controller sits on the root of the level built from its template.
+    engine::World::Get().CreateObject("Long Hall(Clone)").AddComponent<LevelController>();
+    // Bodies held where they are put: no floor under these.
+    player.rootBody->isKinematic(true);
+    rival.rootBody->isKinematic(true);
+    Frames(1);
+    Take();
+    Frames(59);
+    Korvel::EventManager::GameType.Invoke(true);
+    player.body->transform().position({1, 0, -2});
+    player.body->hips->position({1.5f, 0.25f, -2});
+    Frames(60);
+    rival.body->gameObject().SetActive(false);  // delivered: out of the arena
+    Frames(60);
+    Korvel::EventManager::GameType.Invoke(false);
+    Frames(120);
+
+    std::string text = Take();
+    // Lines of switches and scores come in between; only these are of interest here.
+    std::string kept;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.find("\"match\"") != std::string::npos || line.find("\"pos\"") != std::string::npos)
+            kept += line + "\n";
+    EXPECT_EQ(kept,
+              "{\"t\":1.000,\"event\":\"match\",\"running\":true,\"level\":\"Long Hall\"}\n"
+              "{\"t\":2.000,\"event\":\"pos\",\"guys\":["
+              "{\"guy\":0,\"position\":[1.000,0.000,-2.000],\"hips\":[1.500,0.250,-2.000]},"
+              "{\"guy\":1,\"position\":[2.000,0.000,0.000],\"hips\":[2.000,0.000,0.000]}]}\n"
+              "{\"t\":3.000,\"event\":\"pos\",\"guys\":["
+              "{\"guy\":0,\"position\":[1.000,0.000,-2.000],\"hips\":[1.500,0.250,-2.000]}]}\n"
+              "{\"t\":3.000,\"event\":\"match\",\"running\":false}\n");
 }
 
 TEST_F(MatchTraceTest, ANewSceneNumbersItsGuysAfreshAndTheClockGoesOn) {
