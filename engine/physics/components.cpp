@@ -344,6 +344,8 @@ void Rigidbody::Fields(FieldVisitor& v) {
     v("useGravity", useGravity_);
     v("isKinematic", isKinematic_);
     v("constraints", constraints_);
+    v("maxLinearVelocity", maxLinearVelocity_);
+    v("maxAngularVelocity", maxAngularVelocity_);
 }
 
 void Rigidbody::OnEnable() {

@@ -5,6 +5,7 @@
 // Kinematic bodies go where their transform is put and push dynamic bodies out of the way.
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 #include "engine/core/math.h"
@@ -63,6 +64,17 @@ class Rigidbody final : public Component {
         return static_cast<RigidbodyConstraints>(constraints_);
     }
     void constraints(RigidbodyConstraints c);
+    // The fastest the simulation lets the body move, whatever pushes or pulls it: a cap on
+    // what a solver step can hand a light body wedged between heavy ones. No limit until
+    // set. Applied after the solver, before the step moves the body.
+    float maxLinearVelocity() const { return maxLinearVelocity_; }
+    void maxLinearVelocity(float metresPerSecond) {  ///< [Limit: >= 0]
+        maxLinearVelocity_ = metresPerSecond < 0 ? 0 : metresPerSecond;
+    }
+    float maxAngularVelocity() const { return maxAngularVelocity_; }
+    void maxAngularVelocity(float radiansPerSecond) {  ///< [Limit: >= 0]
+        maxAngularVelocity_ = radiansPerSecond < 0 ? 0 : radiansPerSecond;
+    }
 
     // For a kinematic body, the velocity its transform moved at over the last step.
     Vector3 velocity() const;
@@ -93,6 +105,8 @@ class Rigidbody final : public Component {
     bool useGravity_ = true;
     bool isKinematic_ = false;
     int32_t constraints_ = 0;
+    float maxLinearVelocity_ = std::numeric_limits<float>::infinity();
+    float maxAngularVelocity_ = std::numeric_limits<float>::infinity();
     std::unique_ptr<physics_internal::BodyState> state_;
 };
 

@@ -20,11 +20,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/log.h"
 #include "engine/physics/character_controller.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/layers.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/scene/game_object.h"
 
 namespace engine::physics_internal {
@@ -66,9 +68,29 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
 
 constexpr float kMinExtent = 1e-4f;
 
+btVector3 ClampLength(const btVector3& v, float most) {
+    const btScalar length2 = v.length2();
+    return length2 > most * most ? v * (most / std::sqrt(length2)) : v;
+}
+
 class DynamicsWorld final : public btDiscreteDynamicsWorld {
   public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    // Between the solver and the move, so that a body never travels faster than its cap.
+    void integrateTransforms(btScalar timeStep) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* rb = m_nonStaticRigidBodies[i];
+            if ((rb->getUserIndex() & (kBody | kDynamic)) != (kBody | kDynamic)) continue;
+            const auto* body = static_cast<const Rigidbody*>(rb->getUserPointer());
+            const float most = body->maxLinearVelocity();
+            const float mostTurn = body->maxAngularVelocity();
+            if (most < std::numeric_limits<float>::infinity())
+                rb->setLinearVelocity(ClampLength(rb->getLinearVelocity(), most));
+            if (mostTurn < std::numeric_limits<float>::infinity())
+                rb->setAngularVelocity(ClampLength(rb->getAngularVelocity(), mostTurn));
+        }
+        btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+    }
     // Bullet never moves a kinematic body, and PlaceBody() refreshes its bounds whenever
     // it is put somewhere: working them out again at every step would change nothing.
     void updateAabbs() override {

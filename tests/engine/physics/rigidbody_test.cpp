@@ -104,5 +104,46 @@ TEST_F(Bodies, ForcesAndImpulses) {
     EXPECT_NEAR(body.velocity().x, 4, 1e-3f);
 }
 
+TEST_F(Bodies, SpeedLimitsHoldWhateverSetsTheSpeed) {
+    // A kinematic body that jumped 1 m in a step and is then let go carries that 50 m/s
+    // on, unless it has a limit.
+    SphereCollider& s = Sphere("bone", {0, 3, 0}, 0.3f);
+    Rigidbody& body = s.gameObject().AddComponent<Rigidbody>();
+    body.useGravity(false);
+    body.isKinematic(true);
+    body.maxLinearVelocity(6);
+    body.maxAngularVelocity(12);
+    Steps(2);
+    s.transform().position({0, 4, 0});
+    Steps(1);
+    body.isKinematic(false);
+    body.velocity(body.velocity());  // what a limp puppet bone inherits
+    body.angularVelocity({0, 30, 0});
+    Steps(1);
+    const float before = s.transform().position().y;
+    Steps(10);
+    EXPECT_NEAR(s.transform().position().y - before, 6 * 10 * kStep, 0.01f);
+    EXPECT_NEAR(glm::length(body.velocity()), 6, 1e-3f);
+    EXPECT_LE(glm::length(body.angularVelocity()), 12.001f);
+    EXPECT_GT(glm::length(body.angularVelocity()), 11);  // its angular drag takes a little
+
+    // Pushed by a kinematic wall sweeping through at 25 m/s.
+    SphereCollider& ball = Sphere("ball", {10, 0.3f, 0}, 0.3f);
+    Rigidbody& pushed = ball.gameObject().AddComponent<Rigidbody>();
+    pushed.useGravity(false);
+    pushed.maxLinearVelocity(6);
+    BoxCollider& wall = Box("wall", {9, 0.5f, 0}, {0.2f, 1, 1});
+    Rigidbody& sweep = wall.gameObject().AddComponent<Rigidbody>();
+    sweep.isKinematic(true);
+    float fastest = 0;
+    for (int i = 1; i <= 10; ++i) {
+        wall.transform().position({9 + 0.5f * i, 0.5f, 0});
+        Steps(1);
+        fastest = std::max(fastest, glm::length(pushed.velocity()));
+    }
+    EXPECT_GT(fastest, 5.9f);
+    EXPECT_LE(fastest, 6.001f);
+}
+
 }  // namespace
 }  // namespace engine::testing
