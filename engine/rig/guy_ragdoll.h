@@ -8,6 +8,7 @@
 // parent bone. The hands also carry a grip: a second joint, holding nothing, for a carrier
 // to connect to what it takes hold of. "mixamorig:HeadTop_End" is a plain marker object.
 //
+// No bone moves faster than 6 m/s or turns faster than 12 radians/s (Rigidbody's limits).
 // The bodies weigh 79 kg in all. The feet are as heavy as the hips and the chest (8 kg):
 // a carrier drags the body by them, and a joint chain pulled by a light end stretches
 // under the load; the hands, which hold nothing while limp, are the lightest (1.5 kg).

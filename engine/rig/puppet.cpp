@@ -1,7 +1,9 @@
 #include "engine/rig/puppet.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "engine/nav/navigation.h"
 #include "engine/physics/character_joint.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
@@ -11,6 +13,12 @@
 #include "engine/scene/game_object.h"
 
 namespace engine {
+
+namespace {
+
+constexpr int32_t kAllNavAreas = -1;
+
+}  // namespace
 
 void PuppetMuscle::Fields(FieldVisitor& v) {
     v("bone", bone);
@@ -88,14 +96,7 @@ void Puppet::Apply(PuppetState previous) {
     if (!bound_) Bind();
     const bool limp = state_ == PuppetState::Dead;
     const bool switching = previous != state_;
-    if (!limp && switching) {
-        Transform* character = reviveRoot_.Get();
-        const Transform* root = rootBone();
-        if (character && root) {
-            const Vector3 lies = root->position();
-            character->position({lies.x, character->position().y, lies.z});
-        }
-    }
+    if (!limp && switching) StandUpWhereItLies();
     for (size_t i = 0; i < muscles_.size(); ++i) {
         Runtime& rt = runtime_[i];
         if (Rigidbody* body = rt.body.Get()) {
@@ -126,11 +127,26 @@ void Puppet::Apply(PuppetState previous) {
     blending_ = !limp && switching && blendTime_ > 0;
 }
 
+void Puppet::StandUpWhereItLies() {
+    Transform* character = reviveRoot_.Get();
+    const Transform* root = rootBone();
+    if (!character || !root) return;
+    const Vector3 lies = root->position();
+    if (const std::optional<NavMeshHit> ground =
+            Navigation::SamplePosition(lies, reviveSearchDistance_, kAllNavAreas)) {
+        character->position(ground->position);
+        return;
+    }
+    character->position({lies.x, character->position().y, lies.z});
+}
+
 void Puppet::Step(float deltaTime) {
     if (!bound_) Bind();
     if (state_ == PuppetState::Alive) Follow(deltaTime);
     if (Transform* root = rootBone()) {
         const Vector3 p = root->position();
+        if (Transform* character = reviveRoot_.Get(); character && state_ == PuppetState::Dead)
+            character->position({p.x, character->position().y, p.z});
         const Quaternion q = root->rotation();
         for (const Ref<Transform>& f : followers_)
             if (Transform* t = f.Get()) t->SetPositionAndRotation(p, q);
@@ -187,6 +203,7 @@ void Puppet::Fields(FieldVisitor& v) {
     v("muscles", muscles_);
     v("followers", followers_);
     v("reviveRoot", reviveRoot_);
+    v("reviveSearchDistance", reviveSearchDistance_);
 }
 
 void Puppet::Awake() {

@@ -11,7 +11,11 @@
 //              none, and the carrier's hands stay exactly where the pose puts them.
 //   Dead (1)   every bone body is simulated under gravity and the joints hold the bones
 //              together. Each body keeps the velocity the pose was moving it at, so a guy
-//              knocked down mid-run tumbles on.
+//              knocked down mid-run tumbles on, but no faster than the bodies' own speed
+//              limits (Rigidbody::maxLinearVelocity; the builder of guy_ragdoll.h sets
+//              them). A pose can jump within a step (a quick blend into a new state, a
+//              character put somewhere), and the velocity of that jump is one no limb ever
+//              had: taken whole, it throws a body over a wall.
 //   Dead to Alive blends the bones over blendTime from where they lie to the animated pose,
 //   each bone relative to its parent, so the body stays in one piece while it rises.
 //
@@ -82,17 +86,28 @@ class Puppet final : public Component {
     const PuppetMuscle* FindMuscle(const Transform& t) const;
 
     // The object the animated skeleton is carried by (content field "reviveRoot"; none by
-    // default). When set, a revival first moves it across the ground to below the ragdoll's
-    // root, keeping its height and heading, so a body that was dragged off gets up where it
-    // lies instead of flying back to where it fell.
+    // default). While the puppet is limp it rides across the ground below the ragdoll's
+    // root, keeping its height and heading, so whatever follows the character (a camera, a
+    // walker after it) follows the body as it tumbles or is dragged off. A revival first
+    // moves it below the ragdoll's root, so a body that was dragged off gets up where it lies instead of flying back
+    // to where it fell. With a navigation mesh baked, it stands on the mesh point nearest
+    // to the root (within reviveSearchDistance): a body that came to rest against a wall,
+    // on a block or beyond the arena gets up where a walker can stand. Without a mesh, or
+    // with none that near, it keeps its height.
     Transform* reviveRoot() const { return reviveRoot_.Get(); }
     void reviveRoot(Transform* t) { reviveRoot_ = Ref<Transform>(t); }
+    float reviveSearchDistance() const { return reviveSearchDistance_; }
+    void reviveSearchDistance(float metres) {  ///< [Limit: >= 0]
+        reviveSearchDistance_ = metres < 0 ? 0 : metres;
+    }
+
 
     // Objects kept at the root bone's pose in both states (content field "followers"):
     // things that should ride on the body wherever it lies, such as the pick-up trigger.
     std::vector<Ref<Transform>>& followers() { return followers_; }
 
-    // The rig system's late step: follow the pose (alive), place the followers.
+    // The rig system's late step: follow the pose (alive) or carry the revive root along
+    // (limp), place the followers.
     void Step(float deltaTime);
 
     void Fields(FieldVisitor& v) override;
@@ -117,12 +132,15 @@ class Puppet final : public Component {
     void IgnoreOwnContacts();
     void Apply(PuppetState previous);
     void Follow(float deltaTime);
+    // Puts reviveRoot below the ragdoll's root, on the walkable ground when there is some.
+    void StandUpWhereItLies();
 
     PuppetState state_ = PuppetState::Alive;
     float blendTime_ = 0.3f;
     std::vector<PuppetMuscle> muscles_;
     std::vector<Ref<Transform>> followers_;
     Ref<Transform> reviveRoot_;
+    float reviveSearchDistance_ = 50;
 
     std::vector<Runtime> runtime_;
     bool bound_ = false;

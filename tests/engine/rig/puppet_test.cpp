@@ -1,7 +1,10 @@
 // The puppet: its ragdoll follows the animated pose while alive, falls and lies limp when
-// dead, blends back on revival, can be dragged by its feet, and is seen by triggers in
-// both states.
+// dead, blends back on revival (on walkable ground), can be dragged by its feet, and is
+// seen by triggers in both states.
 
+#include <optional>
+
+#include "engine/nav/navigation.h"
 #include "engine/physics/physics.h"
 #include "rig_fixture.h"
 
@@ -101,7 +104,7 @@ TEST_F(PuppetTest, ALimpPuppetFallsAndLiesAtRestOnTheFloor) {
     }
     // The character's pose no longer matters.
     g.character->transform().position({3, 0, 0});
-    Seconds(3);
+    Seconds(4);
 
     const Vector3 hips = g.Ragdoll(B::Hips).position();
     EXPECT_LT(hips.y, 0.3f);
@@ -180,6 +183,10 @@ TEST_F(PuppetTest, WithAReviveRootTheGuyGetsUpWhereTheBodyLies) {
     Seconds(2);
     const Vector3 lies = g.Ragdoll(B::Hips).position();
     ASSERT_GT(lies.z, 0.5f);
+    // It rode along below the body, keeping its height, all the while.
+    EXPECT_NEAR(g.character->transform().position().x, lies.x, 1e-4f);
+    EXPECT_NEAR(g.character->transform().position().z, lies.z, 1e-4f);
+    EXPECT_EQ(g.character->transform().position().y, 0);
 
     g.puppet().state(PuppetState::Alive);
     const Vector3 at = g.character->transform().position();
@@ -192,6 +199,52 @@ TEST_F(PuppetTest, WithAReviveRootTheGuyGetsUpWhereTheBodyLies) {
     // Going limp does not move it.
     g.puppet().state(PuppetState::Dead);
     EXPECT_EQ(g.character->transform().position(), at);
+}
+
+TEST_F(PuppetTest, ABodyAtRestBeyondTheWalkableGroundGetsUpOnItsNearestPoint) {
+    // An arena: the ground walkable up to a wall at x = 3; beyond it, floor no walker may
+    // reach, where a body thrown over the wall comes down.
+    Floor();
+    GameObject& wall = world.CreateObject("wall");
+    wall.transform().position({3.25f, 0.6f, 0});
+    wall.AddComponent<BoxCollider>().size({0.5f, 1.2f, 20});
+    NavBakeInput arena;
+    arena.AddBox({-3.5f, -0.25f, 0}, {13, 0.5f, 20}, NavSurface::Walkable);
+    arena.AddBox({3.25f, 0.6f, 0}, {0.5f, 1.2f, 20}, NavSurface::Obstacle);
+    Navigation::Bake(arena, "arena");
+    struct ClearMesh {
+        ~ClearMesh() { Navigation::Clear(); }
+    } clear;
+
+    Guy g = MakeGuy("Guy", {5, 0, 1});
+    g.puppet().reviveRoot(&g.character->transform());
+    Frames(1);
+    g.puppet().state(PuppetState::Dead);
+    Seconds(2);
+    const Vector3 lies = g.Ragdoll(B::Hips).position();
+    ASSERT_GT(lies.x, 3.5f);
+
+    g.puppet().state(PuppetState::Alive);
+    const Vector3 at = g.character->transform().position();
+    EXPECT_LT(at.x, 3);  // this side of the wall
+    EXPECT_GT(at.x, 2);  // and as near the body as a walker gets
+    EXPECT_NEAR(at.z, lies.z, 0.3f);
+    const std::optional<NavMeshHit> ground = Navigation::SamplePosition(at, 0.05f, -1);
+    ASSERT_TRUE(ground.has_value());
+    EXPECT_NEAR(glm::length(ground->position - at), 0, 0.05f);
+}
+
+TEST_F(PuppetTest, ABoneGoesLimpNoFasterThanItsLimitWhateverThePoseJumpedBy) {
+    Floor();
+    Guy g = MakeGuy("Guy", {0, 0, 0});
+    Frames(1);
+    // The whole pose put 2 m away within a step: 100 m/s, were the bones to take it whole.
+    g.character->transform().position({2, 0, 0});
+    Frames(2);
+    g.puppet().state(PuppetState::Dead);
+    Frames(1);
+    EXPECT_LE(FastestBody(g), 6.001f);
+    EXPECT_GT(FastestBody(g), 3);  // still on its way, as a knocked-down body should be
 }
 
 TEST_F(PuppetTest, SettingTheStateItIsInChangesNothing) {
