@@ -17,6 +17,8 @@ namespace {
 // Held against the ground while standing, so the controller's move keeps finding it.
 constexpr float kGroundedFall = -2;
 constexpr float kNoInput = 1e-4f;
+// How far below its feet a capsule taken over looks for the ground, m.
+constexpr float kGroundProbe = 0.05f;
 
 float DeltaAngle(float from, float to) {
     float d = std::fmod(to - from, 360.0f);
@@ -76,6 +78,7 @@ void ThirdPersonController::OnEnable() {
     planar_ = Vector3(0);
     vertical_ = 0;
     yawVelocity_ = 0;
+    groundKnown_ = false;
 }
 
 CharacterController* ThirdPersonController::Controller() {
@@ -98,8 +101,18 @@ void ThirdPersonController::Update() {
         // and a jump asked for meanwhile must not fire when it comes back.
         vertical_ = 0;
         grounded_ = false;
+        groundKnown_ = false;
         if (in) in->jump = false;
         return;
+    }
+    if (!groundKnown_) {
+        // What the capsule last touched is from before it was handed over (to an agent, or
+        // off while its guy lay fainted) or put somewhere: feel for the ground first, or a
+        // jump asked for at once would be turned down on the ground it stands on.
+        const Ref<ThirdPersonController> self(this);
+        cc->Move(kUp * -kGroundProbe);
+        if (!self) return;
+        groundKnown_ = true;
     }
     const Vector2 move = in ? in->move : Vector2(0);
     const bool sprint = in && in->sprint;

@@ -5,6 +5,9 @@
 // it), speeding up and slowing down at `acceleration`, under gravity, jumping when asked
 // on the ground. The body turns towards where it goes, or away from it while walking
 // backwards. The controller's hits go out during the move, to the object's components.
+// Switched on again, or with its capsule back on, it first feels for the ground under it:
+// what the capsule last touched may be from long ago (the object walked by an agent
+// meanwhile), and a jump asked for at once must be taken on the ground it stands on.
 //
 // It keeps two parameters of the character's animator current: the bool "Grounded" and
 // the float "MotionSpeed", the planar speed in m/s, negative while walking backwards (the
@@ -79,6 +82,7 @@ class ThirdPersonController : public Component {
     float vertical_ = 0;
     float yawVelocity_ = 0;  // degrees/s, of the smoothed turn
     bool grounded_ = false;
+    bool groundKnown_ = false;  // the capsule has moved since it was enabled or came back
 };
 
 }  // namespace engine

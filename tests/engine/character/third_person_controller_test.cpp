@@ -203,6 +203,31 @@ TEST_F(ThirdPerson, ACapsuleSwitchedOffLetsNoFallPileUpNorKeepsAJump) {
     EXPECT_TRUE(guy.Grounded());
 }
 
+TEST_F(ThirdPerson, TakenOverOnTheGroundItTakesAJumpAskedForAtOnce) {
+    Floor();
+    Guy guy = MakeGuy();
+    Seconds(0.5f);
+    // Switched off in mid-jump, then walked about by someone else (an agent, putting the
+    // object where it goes) and handed back on the ground: what the capsule last touched
+    // is from the air.
+    guy.input->jump = true;
+    Frames(5);
+    ASSERT_FALSE(guy.capsule->isGrounded());
+    guy.controller->enabled(false);
+    guy.object->transform().position({3, 0.02f, 1});
+    Frames(30);
+    guy.controller->enabled(true);
+    guy.input->jump = true;
+    Frames(1);
+    EXPECT_GT(guy.controller->verticalVelocity(), 0) << "it jumped";
+    float top = guy.position().y;
+    for (int i = 0; i < 30; ++i) {
+        Frames(1);
+        top = std::max(top, guy.position().y);
+    }
+    EXPECT_GT(top, 0.5f);
+}
+
 TEST_F(ThirdPerson, FallsOffALedgeUnderItsGravity) {
     Box("ledge", {0, -0.5f, 0}, {4, 1, 4});
     Guy guy = MakeGuy();
