@@ -36,6 +36,8 @@ engine::Rigidbody* RootBody(const engine::Puppet* puppet) {
     return puppet->transform().GetChild(0).gameObject().GetComponent<engine::Rigidbody>();
 }
 
+const int kGroundedParameter = engine::Animator::StringToHash("Grounded");
+
 }  // namespace
 
 bool GuyGameRunning() {
@@ -99,6 +101,13 @@ void PlayerBody::Update() {
     if (NPC && ani) {
         const engine::NavMeshAgent* a = agent.Get();
         ani->SetFloat("MotionSpeed", a ? glm::length(a->velocity()) : 0.f);
+        // The third-person controller keeps "Grounded" only while it moves the guy; while
+        // the agent walks it, it walks on the mesh. Left as the controller last wrote it (in
+        // the air, when the guy was knocked down mid-leap) the guy would walk in the leap's
+        // pose, and its next rush would take the ground under it for a landing.
+        const engine::ThirdPersonController* mover = personController.Get();
+        if (a && a->isActiveAndEnabled() && !(mover && mover->isActiveAndEnabled()))
+            ani->SetBool(kGroundedParameter, true);
     }
     if (npcCurrent) npcCurrent->StateUpdate(*this);
 }

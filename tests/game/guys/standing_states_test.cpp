@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/nav/navigation.h"
 #include "tests/game/guys/live_guy.h"
 
 namespace {
@@ -232,5 +233,50 @@ INSTANTIATE_TEST_SUITE_P(Cases, RadarCoolingTest,
                                            CoolingCase{"ReenteredRestarts", 1, 0.5f, 1.5f},
                                            CoolingCase{"Short", 0.4f, 0.2f, 0.6f}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A rival knocked down in mid-leap stands up and is walked by its agent, not its
+// controller: the controller last wrote "Grounded" in the air.
+TEST_F(StandingStatesTest, ARivalKnockedDownInTheAirWalksUprightAndItsNextRushLeavesTheGround) {
+    engine::NavBakeInput ground;
+    ground.AddBox({0, -0.5f, 0}, {60, 1, 60}, engine::NavSurface::Walkable);
+    engine::Navigation::Bake(ground, "floor");
+    struct ClearMesh {
+        ~ClearMesh() { engine::Navigation::Clear(); }
+    } clear;
+    LiveGuy rival = Guy({0, 0, 0}, {.agent = true});
+    LiveGuy far = Guy({0, 0, 20});
+    Started();
+    engine::graph::SceneVariables::Set("GameType", engine::graph::Value(true));
+
+    RushAt(rival, far);
+    Until([&] { return rival.Position().y > 0.3f; }, 1);
+    ASSERT_GT(rival.Position().y, 0.3f);
+    rival.body->CurrentState(PlayerStateType::Faint);
+    Until([&] { return rival.State() == PlayerStateType::Idle; }, 3);
+    ASSERT_EQ(rival.State(), PlayerStateType::Idle);
+    ASSERT_FALSE(rival.mover->enabled());  // the brain walks it
+
+    // Upright while the agent walks it: hips at standing height, not the leap's.
+    float lowest = 10;
+    for (int i = 0; i < 60; ++i) {
+        Frames(1);
+        if (i > 30) lowest = std::min(lowest, rival.ragdoll.hips->transform().position().y);
+    }
+    EXPECT_TRUE(rival.animator->GetBool("Grounded"));
+    EXPECT_GT(lowest, 0.8f);
+
+    // And its next rush is a leap: off the ground, and in the air for longer than 0.4 s.
+    RushAt(rival, far);
+    float highest = 0;
+    const float rushed = Until(
+        [&] {
+            highest = std::max(highest, rival.Position().y);
+            return rival.State() != PlayerStateType::RushAt;
+        },
+        4);
+    EXPECT_GT(highest, 0.5f);
+    EXPECT_GT(rushed, 1.0f);  // the leap, then the get-up
+    EXPECT_EQ(rival.State(), PlayerStateType::Idle);
+}
 
 }  // namespace
