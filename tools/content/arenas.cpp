@@ -1,4 +1,5 @@
-// The arenas of the level list. Each is a floor with walls round it and blocks on it (all
+// The arenas of the level list. Each is a floor with walls round it (each topped by an
+// invisible air wall) and blocks on it (all
 // on the default layer, solid boxes the navigation bake reads), score holes (trigger boxes
 // on the hole layer that see only the guys' capsules), eight birth places with the level
 // controller that spawns a guy at each, and the "BornPlace" the level build looks for.
@@ -26,6 +27,8 @@ namespace {
 
 constexpr float kWallHeight = 1.2f;
 constexpr float kWallThickness = 0.5f;
+// Above the walls: higher than a limp body at its fastest is ever thrown.
+constexpr float kAirWallHeight = 3;
 constexpr float kHoleSize = 2.4f;  // a carrier and the body it drags fit in it
 
 struct Block {
@@ -59,14 +62,19 @@ json Build(const Arena& a) {
         {a.width + 2 * kWallThickness, 0.5f, a.depth + 2 * kWallThickness});
     engine::GameObject& walls = world.CreateObject("Walls", &root.transform());
     const float halfW = a.width / 2 + kWallThickness / 2, halfD = a.depth / 2 + kWallThickness / 2;
-    Box("North", walls.transform(), {0, kWallHeight / 2, halfD},
-        {a.width + 2 * kWallThickness, kWallHeight, kWallThickness});
-    Box("South", walls.transform(), {0, kWallHeight / 2, -halfD},
-        {a.width + 2 * kWallThickness, kWallHeight, kWallThickness});
-    Box("East", walls.transform(), {halfW, kWallHeight / 2, 0},
-        {kWallThickness, kWallHeight, a.depth});
-    Box("West", walls.transform(), {-halfW, kWallHeight / 2, 0},
-        {kWallThickness, kWallHeight, a.depth});
+    // Each outer wall carries an invisible air wall: the walls are low enough to see over,
+    // and a body knocked down mid-leap next to one would otherwise fly over it.
+    auto wall = [&walls](const std::string& name, Vector3 centre, Vector3 size) {
+        engine::GameObject& w = Box(name, walls.transform(), centre, size);
+        Box("AirWall", w.transform(), {0, (size.y + kAirWallHeight) / 2, 0},
+            {size.x, kAirWallHeight, size.z});
+    };
+    wall("North", {0, kWallHeight / 2, halfD},
+         {a.width + 2 * kWallThickness, kWallHeight, kWallThickness});
+    wall("South", {0, kWallHeight / 2, -halfD},
+         {a.width + 2 * kWallThickness, kWallHeight, kWallThickness});
+    wall("East", {halfW, kWallHeight / 2, 0}, {kWallThickness, kWallHeight, a.depth});
+    wall("West", {-halfW, kWallHeight / 2, 0}, {kWallThickness, kWallHeight, a.depth});
     engine::GameObject& blocks = world.CreateObject("Blocks", &root.transform());
     for (size_t i = 0; i < a.blocks.size(); ++i)
         Box("Block " + std::to_string(i + 1), blocks.transform(), a.blocks[i].centre,
