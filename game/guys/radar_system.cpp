@@ -33,6 +33,10 @@ void RadarSystem::OnTriggerEnter(engine::Collider& other) {
     StartCoroutine(kCheckRoutine);
 }
 
+void RadarSystem::OnTriggerStay(engine::Collider& other) {
+    if (!lockTo) OnTriggerEnter(other);
+}
+
 engine::Routine RadarSystem::CheckLockDown() {
     while (lockTo) {
         co_await Korvel::CommonKorvel::GetWait(0.1f);

@@ -3,6 +3,9 @@
 // Idle: another Idle guy coming within it is locked on, and if both are still Idle when
 // the wait ends, the guy rushes at it. One lock at a time; a lock is dropped as soon as the
 // locked guy stops being Idle (checked every 0.1 s), leaves, or the radar is switched off.
+// A radar without a lock also takes a guy that is already within it: otherwise one that
+// came in while another was locked, and stays, would never be seen, and two guys standing
+// side by side would stand so for good.
 
 #include <string_view>
 
@@ -39,6 +42,8 @@ class RadarSystem : public Korvel::WaitTrigger, public Korvel::IWaitTrigger {
   protected:
     // The lock rule, in front of the wait trigger's own enter rule.
     void OnTriggerEnter(engine::Collider& other) override;
+    // The lock rule again, for a guy inside while no lock is held.
+    void OnTriggerStay(engine::Collider& other) override;
 
   private:
     void StopCheck();

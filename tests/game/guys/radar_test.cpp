@@ -104,6 +104,26 @@ TEST_F(RadarTest, ASecondRivalIsIgnoredWhileTheFirstIsLockedOn) {
     EXPECT_EQ(owner.body->target.Get(), &first.character->transform());
 }
 
+TEST_F(RadarTest, ARivalThatCameInDuringAnotherLockAndStaysIsLockedOnWhenThatLockEnds) {
+    LiveGuy owner = Guy({0, 0, 0});
+    LiveGuy first = Quiet(kAway);
+    LiveGuy second = Quiet(-kAway);
+    RadarOn(owner);
+    Put(first, kInReach);
+    Locked(owner);
+    Put(second, -kInReach);
+    Seconds(0.3f);
+    // The first lock ends with its guy leaving; the second stands where it came in.
+    Put(first, kAway);
+    Until([&] { return owner.radar->lockTo.Get() == second.body; }, 0.5f);
+    ASSERT_EQ(owner.radar->lockTo.Get(), second.body);
+    const float locked = Now();
+    Until([&] { return owner.State() == PlayerStateType::RushAt; }, 2);
+    EXPECT_EQ(owner.State(), PlayerStateType::RushAt);
+    EXPECT_NEAR(Now() - locked, 1, 1.5f * kFrame);
+    EXPECT_EQ(owner.body->target.Get(), &second.character->transform());
+}
+
 struct DropCase {
     const char* name;
     PlayerStateType becomes;  // what the locked rival turns into
