@@ -27,16 +27,29 @@ void Steer(PlayerBody& guy) {
         controller->enabled(false);
 }
 
+// True while the guy hauls a body or is hauled: no radar locks on it and no one can pick
+// it up, and a haul can take longer than a whole search should.
+bool BusyWithABody(const PlayerBody& guy) {
+    const PlayerStateType s = guy.CurrentState();
+    return s == PlayerStateType::Drag || s == PlayerStateType::Drop;
+}
+
 // One step of the searches' re-aim countdown: every 0.2 s a free, walking rival heads for
-// where its target stands now.
+// where its target stands now, or, when someone else has taken the target's body or the
+// target has taken one, thinks again: a rival that kept after a haul would stand by the
+// carrier, in its way, until the delivery.
 void ReAim(PlayerBody& guy, float& thinkTime, const engine::Ref<PlayerBody>& target) {
     thinkTime -= engine::Time::deltaTime();
     if (thinkTime > 0) return;
     thinkTime = 0.2f;
     PlayerBody* to = target.Get();
+    if (guy.CurrentState() != PlayerStateType::Idle || !to) return;
+    if (BusyWithABody(*to)) {
+        guy.LetsMove();
+        return;
+    }
     engine::NavMeshAgent* agent = guy.agent.Get();
-    if (guy.CurrentState() == PlayerStateType::Idle && to && agent && agent->enabled() &&
-        !agent->isStopped())
+    if (agent && agent->enabled() && !agent->isStopped())
         agent->SetDestination(to->transform().position());
 }
 

@@ -336,6 +336,39 @@ INSTANTIATE_TEST_SUITE_P(
                std::string(engine::EnumName(std::get<1>(info.param)));
     });
 
+// A target that takes up a body, or whose body someone else has taken, can be neither
+// locked on nor picked up for as long as the haul lasts: the rival thinks again at its next
+// re-aim instead of standing by the carrier.
+class NpcTargetBusy : public NpcStatesTest,
+                      public ::testing::WithParamInterface<std::tuple<PlayerStateType, NpcStateType>> {};
+
+TEST_P(NpcTargetBusy, TheSearchChoosesAgainAtItsNextReAim) {
+    const auto& [busy, search] = GetParam();
+    guytest::Guy searcher = Rival({0, 0, 0});
+    guytest::Guy target = Rival({1, 0, 1});
+    Step(1);
+    StartMatch();
+    target.body->CurrentState(PlayerStateType::Faint);
+    searcher.body->NpcState(search);
+    ASSERT_EQ(searcher.body->NpcState(), search);
+    RecordNpcSwitches(*searcher.body);
+    target.body->CurrentState(busy);
+    target.body->transform().position({5, 0, -4});
+    Step(Seconds(0.25f));
+    ASSERT_FALSE(switches.empty());
+    EXPECT_EQ(switches.front().from, search);
+    EXPECT_NE(searcher.body->agent->destination(), engine::Vector3(5, 0, -4));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NpcTargetBusy,
+    ::testing::Combine(::testing::Values(PlayerStateType::Drag, PlayerStateType::Drop),
+                       ::testing::Values(NpcStateType::SearchAlive, NpcStateType::SearchFaint)),
+    [](const ::testing::TestParamInfo<std::tuple<PlayerStateType, NpcStateType>>& info) {
+        return std::string(engine::EnumName(std::get<0>(info.param))) + "In" +
+               std::string(engine::EnumName(std::get<1>(info.param)));
+    });
+
 // -- SearchFaint --
 
 struct FaintCase {
