@@ -36,6 +36,10 @@ public:
     // The registered type name ("ScoreManager"), or the demangled class name.
     std::string_view typeName() const;
 
+    // Destroy was called on this component (not on its object): it goes at the end of the
+    // frame. Its object's own mark is GameObject::destroyPending.
+    bool destroyPending() const { return destroyPending_; }
+
     // -- routines owned by this component; they stop when it is destroyed or its object
     //    is deactivated, and reactivating does not restart them --
     RoutineHandle StartCoroutine(Routine routine, std::string_view name = {});

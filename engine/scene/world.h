@@ -83,7 +83,8 @@ public:
     void DontDestroyOnLoad(GameObject& object);
 
     // First component of type T (class or interface) on an object active in the hierarchy,
-    // in creation order.
+    // in creation order. What is marked for destruction (the component or its object) is
+    // already gone as far as a search is concerned.
     template <class T>
     T* FindFirstObjectByType() const {
         return FindFirstObjectByType<T>([](const T&) { return true; });
@@ -92,7 +93,8 @@ public:
     template <class T, class Accept>
     T* FindFirstObjectByType(Accept&& accept) const {
         for (Component* c : components_)
-            if (c && c->owner_->activeInHierarchy_ && !c->owner_->destroyPending_)
+            if (c && !c->destroyPending_ && c->owner_->activeInHierarchy_ &&
+                !c->owner_->destroyPending_)
                 if (auto* t = dynamic_cast<T*>(c); t && accept(*t)) return t;
         return nullptr;
     }

@@ -17,18 +17,18 @@ namespace Korvel {
 
 namespace singleton_detail {
 
-// A registration whose object is marked for destruction at the end of this frame counts
-// as empty: otherwise the manager replacing it in the same frame would remove itself as a
-// duplicate, and the scene would be left with none.
+// A registration marked for destruction at the end of this frame, the component alone or
+// its whole object, counts as empty: otherwise the manager replacing it in the same frame
+// would remove itself as a duplicate, and the scene would be left with none.
 template <class T>
 T* Live(const engine::Ref<T>& instance) {
     T* t = instance.Get();
-    return t && !t->gameObject().destroyPending() ? t : nullptr;
+    return t && !t->destroyPending() && !t->gameObject().destroyPending() ? t : nullptr;
 }
 
-// Finds the first active T of the loaded scenes, or makes an object named after T with a
-// fresh T on it. The component found may not have had its Awake yet; its Awake will see
-// itself registered and keep it.
+// Finds the first active T of the loaded scenes that is not on its way out, or makes an
+// object named after T with a fresh T on it. The component found may not have had its
+// Awake yet; its Awake will see itself registered and keep it.
 template <class T>
 T& FindOrCreate(engine::Ref<T>& instance) {
     if (T* live = Live(instance)) return *live;

@@ -255,5 +255,18 @@ TEST_F(Lifecycle, FindFirstObjectByTypeSkipsInactiveObjectsAndFindsInterfaces) {
     EXPECT_EQ(on.GetComponentInParent<Marker>(), static_cast<Marker*>(&wanted));
 }
 
+TEST_F(Lifecycle, FindFirstObjectByTypeSkipsWhatIsMarkedForDestruction) {
+    Spy& leaving = Make("leaving");
+    Spy& bare = Make("bare");
+    Spy& kept = Make("kept");
+    world.Destroy(leaving.gameObject());
+    world.Destroy(bare);
+    EXPECT_TRUE(leaving.gameObject().destroyPending());
+    EXPECT_FALSE(leaving.destroyPending()) << "the object's mark, not the component's";
+    EXPECT_TRUE(bare.destroyPending());
+    EXPECT_FALSE(bare.gameObject().destroyPending());
+    EXPECT_EQ(world.FindFirstObjectByType<Spy>(), &kept);
+}
+
 }  // namespace
 }  // namespace engine

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "engine/scene/world.h"
 
 namespace {
@@ -88,14 +90,44 @@ TEST_F(SingletonTest, AComponentFoundBeforeItsAwakeStaysRegisteredWhenItRuns) {
     EXPECT_FALSE(object.destroyPending());
 }
 
-TEST_F(SingletonTest, AManagerMarkedForDestructionDoesNotRemoveItsReplacement) {
+// A manager on its way out, by its whole object or by the component alone.
+struct Departure {
+    const char* name;
+    void (*mark)(ScoreManager&);
+    size_t objectsLeft;  // after the end of the frame, the replacement's included
+    friend void PrintTo(const Departure& d, std::ostream* os) { *os << d.name; }
+};
+
+class SingletonDeparture : public SingletonTest, public ::testing::WithParamInterface<Departure> {};
+
+TEST_P(SingletonDeparture, AManagerMarkedForDestructionDoesNotRemoveItsReplacement) {
     ScoreManager& old = Place<ScoreManager>("Old");
-    world.Destroy(old.gameObject());
+    GetParam().mark(old);
     ScoreManager& replacement = Place<ScoreManager>("New");
+    Ref<GameObject> newObject = &replacement.gameObject();
     world.Frame(kFrame);
+    ASSERT_TRUE(newObject);
     EXPECT_EQ(&ScoreManager::Instance(), &replacement);
-    EXPECT_EQ(world.objectCount(), 1u);
+    EXPECT_EQ(world.objectCount(), GetParam().objectsLeft);
 }
+
+TEST_P(SingletonDeparture, InstanceDoesNotHandOutAManagerMarkedForDestruction) {
+    ScoreManager& old = Place<ScoreManager>("Old");
+    GetParam().mark(old);
+    ScoreManager& made = ScoreManager::Instance();
+    EXPECT_NE(&made, &old);
+    EXPECT_EQ(made.gameObject().name(), "ScoreManager");
+    world.Frame(kFrame);
+    EXPECT_EQ(&ScoreManager::Instance(), &made);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Marks, SingletonDeparture,
+    ::testing::Values(
+        Departure{"Object", [](ScoreManager& m) { World::Get().Destroy(m.gameObject()); }, 1},
+        // The object stays, bare.
+        Departure{"ComponentAlone", [](ScoreManager& m) { World::Get().Destroy(m); }, 2}),
+    [](const ::testing::TestParamInfo<Departure>& info) { return info.param.name; });
 
 TEST_F(SingletonTest, ASurvivingSingletonOutlivesALoadAndTheLaterCopyIsDestroyed) {
     Keeper* copies[2] = {};
