@@ -75,9 +75,16 @@ void AnimatorExtend::SetInteger(Animator& animator, std::string_view name, int v
 void AnimatorExtend::Callback(Animator& animator, std::function<void()> callback,
                               float normalizedTime, int layer) {
     engine::GameObject& object = animator.gameObject();
-    if (object.GetComponent<AnimatorOverCallback>()) {
-        engine::Log::Info("already have callback");
-        return;
+    // A watcher that is done may still be attached until the end of the frame, beside the
+    // one that replaces it.
+    for (const auto& component : object.components()) {
+        auto* watcher = dynamic_cast<AnimatorOverCallback*>(component.get());
+        if (!watcher) continue;
+        if (watcher->Watching()) {
+            engine::Log::Info("already have callback");
+            return;
+        }
+        engine::Destroy(*watcher);
     }
     object.AddComponent<AnimatorOverCallback>().Set(animator, std::move(callback), normalizedTime,
                                                     layer);
@@ -91,7 +98,17 @@ void AnimatorOverCallback::Set(Animator& id, std::function<void()> call, float n
     callback = std::move(call);
     lay = layer;
     triggerTime = normalized;
-    StartCoroutine(AnimatorOver(), "AnimatorOver");
+    watch_ = StartCoroutine(AnimatorOver(), "AnimatorOver");
+}
+
+bool AnimatorOverCallback::Watching() const {
+    return !destroyPending() && !gameObject().destroyPending() &&
+           engine::RoutineScheduler::Get().IsRunning(watch_);
+}
+
+void AnimatorOverCallback::OnDisable() {
+    // Only a switched-off object stops the routine; a disabled component keeps watching.
+    if (watch_ && !gameObject().activeInHierarchy()) engine::Destroy(*this);
 }
 
 engine::Routine AnimatorOverCallback::AnimatorOver() {

@@ -10,10 +10,12 @@
 //
 //   Korvel::AnimatorExtend::SetTrigger(animator, "Wave", [] { ... });  // when Wave ends
 //
-// One request at a time per animator: while an AnimatorOverCallback is on the object a
-// new request is dropped with the log line "already have callback". The component goes
-// away (at the end of the frame) once its callback has run; if its object is switched
-// off first, its watching stops for good and it stays, dropping every later request.
+// One request at a time per animator: while an AnimatorOverCallback on the object is
+// still watching, a new request is dropped with the log line "already have callback". A
+// watcher that is done no longer counts, though its component only goes at the end of the
+// frame: one whose callback has run (so that callback may make the next request), and one
+// whose object was switched off, which stops its watching for good and would otherwise
+// block the animator until removed by hand.
 
 #include <functional>
 #include <stdexcept>
@@ -67,7 +69,7 @@ class AnimatorExtend {
     static void SetInteger(engine::Animator& animator, std::string_view name, int value,
                            std::function<void()> callback, float normalizedTime = 1, int layer = 0);
     // Puts an AnimatorOverCallback on the animator's object and sets it watching; when
-    // one is there already, logs "already have callback" and drops this callback.
+    // one there is still watching, logs "already have callback" and drops this callback.
     static void Callback(engine::Animator& animator, std::function<void()> callback,
                          float normalizedTime = 1, int layer = 0);
 };
@@ -84,6 +86,8 @@ class AnimatorOverCallback : public engine::Component {
     float triggerTime = 1;  // normalised time at which the callback runs
 
     void Set(engine::Animator& id, std::function<void()> call, float normalized, int layer);
+    // Set and not yet done: its routine runs and its callback has not.
+    bool Watching() const;
     // Samples the layer's current state record, waiting firstEnterTime before the first
     // sample and everyFrame before each later one. Each sample looks at the record read
     // before its wait: while firstEnter holds, a record at 1 or more (the state that was
@@ -91,8 +95,15 @@ class AnimatorOverCallback : public engine::Component {
     // at triggerTime or more runs the callback and destroys this component.
     engine::Routine AnimatorOver();
 
+    // Switched off with its object, the watch has ended without an answer: the watcher
+    // leaves so that the animator takes requests again.
+    void OnDisable() override;
+
     void Fields(engine::FieldVisitor& v) override;
     engine::Routine RoutineByName(std::string_view name) override;
+
+  private:
+    engine::RoutineHandle watch_;
 };
 
 // ---------------------------------------------------------------- template definitions

@@ -9,6 +9,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -140,20 +141,70 @@ TEST_F(AnimatorExtendTest, SetIntegerCallsBackWhenItsStateHasPlayedOnce) {
     EXPECT_EQ(animator->GetCurrentStateName(0), "Dance");
 }
 
-TEST_F(AnimatorExtendTest, ASwitchedOffWatcherStaysAndDropsEveryLaterRequest) {
+TEST_F(AnimatorExtendTest, ARequestFromInsideTheCallbackIsWatchedInTurn) {
+    engine::LogCapture log;
+    int second = 0;
+    AnimatorExtend::SetTrigger(*animator, "Wave", [&] {
+        ++calls;
+        // The finished watcher is still attached until the end of this frame.
+        AnimatorExtend::SetTrigger(*animator, "Wave", [&] { ++second; });
+    });
+    world.Simulate(6);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(second, 1);
+    EXPECT_FALSE(log.Contains("already have callback"));
+    EXPECT_EQ(Watcher(), nullptr);
+}
+
+// Ways a watch ends without an answer: the watcher's object switched off, for a while or
+// within one frame.
+struct SwitchOff {
+    const char* name;
+    float offSeconds;  // 0: back on in the same frame, the watcher still attached
+    friend void PrintTo(const SwitchOff& c, std::ostream* os) { *os << c.name; }
+};
+
+class AnimatorSwitchOff : public AnimatorExtendTest,
+                          public ::testing::WithParamInterface<SwitchOff> {};
+
+TEST_P(AnimatorSwitchOff, ASwitchedOffWatcherLeavesAndTheAnimatorTakesRequestsAgain) {
     AnimatorExtend::SetTrigger(*animator, "Wave", [&] { ++calls; });
     world.Simulate(0.2f);
     animator->gameObject().SetActive(false);
-    world.Simulate(0.2f);
+    if (GetParam().offSeconds > 0) {
+        world.Simulate(GetParam().offSeconds);
+        EXPECT_EQ(Watcher(), nullptr) << "gone at the end of the frame it was switched off in";
+    }
     animator->gameObject().SetActive(true);
-    world.Simulate(3);
-    EXPECT_EQ(calls, 0);
-    ASSERT_NE(Watcher(), nullptr);
+
     engine::LogCapture log;
-    AnimatorExtend::Callback(*animator, [&] { ++calls; });
+    int second = 0;
+    AnimatorExtend::SetTrigger(*animator, "Wave", [&] { ++second; });
+    EXPECT_FALSE(log.Contains("already have callback"));
     world.Simulate(3);
-    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(calls, 0) << "the switched-off watch never answers";
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(Watcher(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AnimatorSwitchOff,
+                         ::testing::Values(SwitchOff{"ForAWhile", 0.2f},
+                                           SwitchOff{"WithinOneFrame", 0}),
+                         [](const ::testing::TestParamInfo<SwitchOff>& info) {
+                             return info.param.name;
+                         });
+
+TEST_F(AnimatorExtendTest, ADisabledWatcherKeepsWatchingAndStillDropsASecondRequest) {
+    // Only its object's switch stops a routine; the component's own flag does not.
+    engine::LogCapture log;
+    int second = 0;
+    AnimatorExtend::SetTrigger(*animator, "Wave", [&] { ++calls; });
+    Watcher()->enabled(false);
+    AnimatorExtend::SetTrigger(*animator, "Wave", [&] { ++second; });
     EXPECT_TRUE(log.Contains("already have callback"));
+    world.Simulate(3);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(second, 0);
 }
 
 TEST_F(AnimatorExtendTest, TheWatcherDefaults) {
