@@ -10,9 +10,11 @@
 //
 //   void Start() override { Korvel::EventManager::GameType.Add(this, &Guy::GameStart); }
 //
-// A listener bound to a component is skipped once that component is destroyed, and stays
-// in the list: after a scene reload the new scene's listeners sit beside the old ones and
-// only theirs run. Components on inactive objects still hear (alive is what counts).
+// A listener bound to an engine object (a component, a scene object, a transform: anything
+// with a handle) is skipped once that object is destroyed, and leaves the list when the
+// raise that skipped it ends: after a scene reload only the new scene's listeners run, and
+// the old scene's do not pile up match after match. Components on inactive objects still
+// hear (alive is what counts).
 // Transforms travel as engine::Ref<engine::Transform>, so a listener that keeps one can
 // tell when its object is gone; a Transform* converts on the way in.
 
@@ -53,7 +55,7 @@ struct ListenerKey {
     bool Matches(const ListenerKey& other) const;
 };
 
-// False once the owning component has been destroyed (a listener without one is always
+// False once the owning engine object has been destroyed (a listener without one is always
 // alive).
 bool OwnerAlive(engine::HandleId owner);
 
@@ -66,8 +68,9 @@ class MulticastEvent {
     MulticastEvent(const MulticastEvent&) = delete;
     MulticastEvent& operator=(const MulticastEvent&) = delete;
 
-    // A method of `owner`. An owner that is a component is watched: once it is destroyed
-    // the listener is skipped. Any other owner must outlive its listener.
+    // A method of `owner`. An owner that is an engine object (engine::Handled) is watched:
+    // once it is destroyed the listener is skipped. Any other owner must outlive its
+    // listener.
     template <class Owner, class Method>
     requires std::is_member_function_pointer_v<Method> &&
         std::is_invocable_v<Method, Owner*, Args...>
@@ -83,7 +86,7 @@ class MulticastEvent {
     // It cannot be removed.
     template <class F>
     requires(!std::is_member_function_pointer_v<std::decay_t<F>>) &&
-        std::is_invocable_v<F&, Args...> void Add(engine::Component* owner, F&& callable) {
+        std::is_invocable_v<F&, Args...> void Add(const engine::Handled* owner, F&& callable) {
         event_detail::ListenerKey key;
         key.owner = owner;
         Push(HandleOf(owner), key, std::function<void(Args...)>(std::forward<F>(callable)));
@@ -102,6 +105,8 @@ class MulticastEvent {
     // Calls every listener once, in the order added, before returning. Listeners added
     // meanwhile wait for the next raise; listeners removed meanwhile are not called. A
     // listener that raises an event runs that raise to its end before the next listener.
+    // A listener whose owner has died is skipped and goes with the removed ones once the
+    // outermost raise of this event ends: the list is never shortened under a raise.
     void Invoke(Args... args) {
         const size_t count = listeners_.size();
         ++raising_;
@@ -114,12 +119,17 @@ class MulticastEvent {
         for (size_t i = 0; i < count; ++i) {
             // Stable while it runs: the list holds pointers, and nothing is freed mid-raise.
             Listener& l = *listeners_[i];
-            if (l.removed || !event_detail::OwnerAlive(l.owner)) continue;
+            if (l.removed) continue;
+            if (!event_detail::OwnerAlive(l.owner)) {
+                l.removed = true;
+                continue;
+            }
             l.call(args...);
         }
     }
 
-    // Listeners in the list, including those of destroyed owners, which stay.
+    // Listeners in the list, including those of destroyed owners that no raise has
+    // skipped yet.
     size_t listenerCount() const {
         size_t n = 0;
         for (const auto& l : listeners_) n += l->removed ? 0 : 1;
@@ -136,7 +146,7 @@ class MulticastEvent {
 
     template <class Owner>
     static engine::HandleId HandleOf(Owner* owner) {
-        if constexpr (std::is_base_of_v<engine::Component, Owner>)
+        if constexpr (std::is_base_of_v<engine::Handled, Owner>)
             return owner ? static_cast<const engine::Handled*>(owner)->handleId()
                          : engine::HandleId{};
         else

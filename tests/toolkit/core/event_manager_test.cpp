@@ -1,8 +1,9 @@
 // The event hub: its sixteen events, the order and timing of listeners, removal, and the
-// listeners of destroyed objects, which stay in the list and are skipped.
+// listeners of destroyed objects, which are skipped and leave the list after that raise.
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <type_traits>
 
 #include "engine/core/log.h"
@@ -37,8 +38,8 @@ static_assert(EventNames::EventMangerUnitBool == "EventMangerUnitBool");
 
 class EventHub : public ::testing::Test {
   protected:
-    // The hub outlives every test: listeners of earlier tests' objects are still in it,
-    // skipped because those objects are gone.
+    // The hub outlives every test: listeners of earlier tests' objects may still be in it,
+    // skipped (and dropped) by the next raise because those objects are gone.
     void SetUp() override {
         World::Get().Reset();
         trace.clear();
@@ -106,12 +107,12 @@ TEST_F(EventHub, AListenerRemovedDuringARaiseIsNotCalledByIt) {
     EventManager::PlayerDeath.Add(
         &a, [&b](bool) { EventManager::PlayerDeath.Remove(&b, &HubSpy::PlayerDeath); });
     EventManager::PlayerDeath.Add(&b, &HubSpy::PlayerDeath);
-    const size_t before = EventManager::PlayerDeath.listenerCount();
 
     EventManager::PlayerDeath.Invoke(true);
 
     EXPECT_TRUE(trace.empty());
-    EXPECT_EQ(EventManager::PlayerDeath.listenerCount(), before - 1);
+    // a's alone: b's was removed, and earlier tests' went with the raise, their objects gone.
+    EXPECT_EQ(EventManager::PlayerDeath.listenerCount(), 1u);
 }
 
 TEST_F(EventHub, ANestedRaiseRunsToItsEndBeforeTheNextListener) {
@@ -130,20 +131,78 @@ TEST_F(EventHub, ANestedRaiseRunsToItsEndBeforeTheNextListener) {
     EXPECT_EQ(trace, (Trace{"first:GameType:False", "next:GameNext", "second:GameType:False"}));
 }
 
-TEST_F(EventHub, ADestroyedOwnersListenerStaysAndIsSkippedWhileAnInactiveOnesRuns) {
+TEST_F(EventHub, ADestroyedOwnersListenerIsSkippedAndLeavesWhileAnInactiveOnesRuns) {
     HubSpy& gone = Spy("gone");
     HubSpy& asleep = Spy("asleep");
     EventManager::GameLevelUp.Add(&gone, &HubSpy::GameLevelUp);
     EventManager::GameLevelUp.Add(&asleep, &HubSpy::GameLevelUp);
-    const size_t count = EventManager::GameLevelUp.listenerCount();
     asleep.gameObject().SetActive(false);
     World::Get().Destroy(gone.gameObject());
     World::Get().Frame(1 / 60.f);
+    EXPECT_GE(EventManager::GameLevelUp.listenerCount(), 2u) << "no raise has skipped it yet";
 
     EventManager::GameLevelUp.Invoke();
 
     EXPECT_EQ(trace, (Trace{"asleep:GameLevelUp"}));
-    EXPECT_EQ(EventManager::GameLevelUp.listenerCount(), count);
+    EXPECT_EQ(EventManager::GameLevelUp.listenerCount(), 1u);
+}
+
+// An engine object that is not a scene component, as an asset is.
+struct Keeper : engine::Handled {
+    void GamePause(bool v) { trace.push_back("keeper:GamePause:" + Text(v)); }
+};
+
+TEST_F(EventHub, AListenerOfAnyEngineObjectIsSkippedOnceThatObjectIsDestroyed) {
+    engine::GameObject& object = World::Get().CreateObject("Switch");
+    auto keeper = std::make_unique<Keeper>();
+    HubSpy& spy = Spy("spy");
+    EventManager::GamePause.Add(&object, &engine::GameObject::SetActive);
+    EventManager::GamePause.Add(keeper.get(), &Keeper::GamePause);
+    EventManager::GamePause.Add(&spy, &HubSpy::GamePause);
+
+    EventManager::GamePause.Invoke(false);
+    EXPECT_FALSE(object.activeSelf());
+    EXPECT_EQ(trace, (Trace{"keeper:GamePause:False", "spy:GamePause:False"}));
+
+    // Called now, either would touch freed memory.
+    World::Get().Destroy(object);
+    World::Get().Frame(1 / 60.f);
+    keeper.reset();
+    trace.clear();
+    EventManager::GamePause.Invoke(true);
+    EXPECT_EQ(trace, (Trace{"spy:GamePause:True"}));
+    EXPECT_EQ(EventManager::GamePause.listenerCount(), 1u);
+}
+
+TEST_F(EventHub, DeadListenersLeaveOnlyWhenTheOutermostRaiseEndsAndTheOrderHolds) {
+    HubSpy& early = Spy("early");
+    HubSpy& a = Spy("a");
+    HubSpy& middle = Spy("middle");
+    HubSpy& b = Spy("b");
+    HubSpy& late = Spy("late");
+    EventManager::GameType.Add(&early, &HubSpy::GameType);
+    EventManager::GameType.Add(&a, [&a, &late](bool v) {
+        a.GameType(v);
+        if (!v) return;
+        // The nested raise skips the same dead listeners; the outer one goes on over the
+        // list as it stood.
+        EventManager::GameType.Invoke(false);
+        EventManager::GameType.Add(&late, &HubSpy::GameType);
+    });
+    EventManager::GameType.Add(&middle, &HubSpy::GameType);
+    EventManager::GameType.Add(&b, &HubSpy::GameType);
+    World::Get().Destroy(early.gameObject());
+    World::Get().Destroy(middle);
+    World::Get().Frame(1 / 60.f);
+
+    EventManager::GameType.Invoke(true);
+    EXPECT_EQ(trace, (Trace{"a:GameType:True", "a:GameType:False", "b:GameType:False",
+                            "b:GameType:True"}));
+    EXPECT_EQ(EventManager::GameType.listenerCount(), 3u);
+
+    trace.clear();
+    EventManager::GameType.Invoke(false);
+    EXPECT_EQ(trace, (Trace{"a:GameType:False", "b:GameType:False", "late:GameType:False"}));
 }
 
 TEST_F(EventHub, AfterASceneReloadOnlyTheLiveObjectsListenersRunOnceEach) {
@@ -158,11 +217,12 @@ TEST_F(EventHub, AfterASceneReloadOnlyTheLiveObjectsListenersRunOnceEach) {
 
     World::Get().LoadScene(0);
     World::Get().Frame(1 / 60.f);
+    EXPECT_EQ(EventManager::GameType.listenerCount(), count + 1)
+        << "the old scene's listener stays until a raise skips it";
     EventManager::GameType.Invoke(true);
 
     EXPECT_EQ(trace, (Trace{"Guy2:GameType:True"}));
-    EXPECT_EQ(EventManager::GameType.listenerCount(), count + 1)
-        << "the old scene's listener stays";
+    EXPECT_EQ(EventManager::GameType.listenerCount(), 1u) << "and then leaves";
 }
 
 TEST_F(EventHub, RaisingWithoutLiveListenersDoesNothingAndReportsNothing) {
