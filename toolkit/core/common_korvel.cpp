@@ -57,10 +57,24 @@ bool WildcardMatch(std::string_view name, std::string_view pattern) {
     return p == pattern.size();
 }
 
-std::string_view LoadModule(std::string_view module) {
-    if (engine::ClassRegistry::HasModule(module)) return module;
-    std::cout << "Could not load module " << module << "; using the main module" << std::endl;
-    return engine::kMainModule;
+// One module name and what looking it up gave; empty until asked.
+struct ModuleLookup {
+    std::string_view name;
+    std::string_view found;
+};
+ModuleLookup korvelModule{"com.korvel", {}};
+ModuleLookup toolsModule{"com.korvel.tools", {}};
+
+std::string_view LoadModule(ModuleLookup& lookup) {
+    if (!lookup.found.empty()) return lookup.found;
+    if (engine::ClassRegistry::HasModule(lookup.name)) {
+        lookup.found = lookup.name;
+    } else {
+        std::cout << "Could not load module " << lookup.name << "; using the main module"
+                  << std::endl;
+        lookup.found = engine::kMainModule;
+    }
+    return lookup.found;
 }
 
 }  // namespace
@@ -158,11 +172,16 @@ std::vector<std::string> CommonKorvel::GetFiles(std::string_view sourceFolder,
 }
 
 std::string_view CommonKorvel::LoadCheck() {
-    return LoadModule("com.korvel");
+    return LoadModule(korvelModule);
 }
 
 std::string_view CommonKorvel::LoadTools() {
-    return LoadModule("com.korvel.tools");
+    return LoadModule(toolsModule);
+}
+
+void CommonKorvel::ResetModuleLookups() {
+    korvelModule.found = {};
+    toolsModule.found = {};
 }
 
 }  // namespace Korvel

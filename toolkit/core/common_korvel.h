@@ -75,10 +75,15 @@ class CommonKorvel {
     }
 
     // The code module state classes are looked up in: "com.korvel" when it is registered,
-    // else the main module, after one line on standard output saying so.
+    // else the main module, after one line on standard output saying so. Looked up once per
+    // process: every state table of every match asks, and the answer cannot change once
+    // the registrations have run.
     static std::string_view LoadCheck();
     // The same for the toolkit's own module, "com.korvel.tools".
     static std::string_view LoadTools();
+    // Forgets both answers, so the next calls look (and report) again, as a new process
+    // would; for tests that register modules of their own.
+    static void ResetModuleLookups();
 
   private:
     template <class T>

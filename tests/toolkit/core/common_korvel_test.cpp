@@ -252,7 +252,14 @@ TEST_F(CommonKorvelTest, SetComponentAddsOnlyWhenMissing) {
     EXPECT_EQ(o.GetComponents<Marker>().size(), 1u);
 }
 
-TEST(LoadCheck, FallsBackToTheMainModuleWithOneLine) {
+// Each test starts as a new process would: nothing looked up yet.
+class LoadCheck : public ::testing::Test {
+  protected:
+    void SetUp() override { CommonKorvel::ResetModuleLookups(); }
+    void TearDown() override { CommonKorvel::ResetModuleLookups(); }
+};
+
+TEST_F(LoadCheck, FallsBackToTheMainModuleWithOneLine) {
     testing::internal::CaptureStdout();
     const std::string_view module = CommonKorvel::LoadCheck();
     const std::string out = testing::internal::GetCapturedStdout();
@@ -260,11 +267,27 @@ TEST(LoadCheck, FallsBackToTheMainModuleWithOneLine) {
     EXPECT_EQ(out, "Could not load module com.korvel; using the main module\n");
 }
 
+TEST_F(LoadCheck, LooksOnceSoEveryLaterAskingIsSilent) {
+    // Every state table of every match asks.
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(CommonKorvel::LoadCheck(), engine::kMainModule);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Could not load module com.korvel; using the main module\n");
+
+    // Once forgotten, it looks and reports again.
+    CommonKorvel::ResetModuleLookups();
+    testing::internal::CaptureStdout();
+    CommonKorvel::LoadCheck();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Could not load module com.korvel; using the main module\n");
+}
+
 struct ToolClass : engine::ClassObject {};
 
-TEST(LoadCheck, LoadToolsUsesItsModuleOnceRegistered) {
+TEST_F(LoadCheck, LoadToolsUsesItsModuleOnceRegistered) {
     engine::ClassRegistry::Register<ToolClass>("com.korvel.tools", "ToolClass");
     testing::internal::CaptureStdout();
+    EXPECT_EQ(CommonKorvel::LoadTools(), "com.korvel.tools");
     EXPECT_EQ(CommonKorvel::LoadTools(), "com.korvel.tools");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }

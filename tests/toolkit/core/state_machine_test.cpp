@@ -14,6 +14,7 @@
 #include "engine/core/class_registry.h"
 #include "engine/core/log.h"
 #include "engine/scene/world.h"
+#include "toolkit/core/common_korvel.h"
 
 namespace {
 enum class GuyState { Wait, Idle, RushAt, Faint };  // no class is ever registered for Faint
@@ -139,6 +140,16 @@ TEST_F(StateMachineTest, TheTableHoldsOneNewObjectPerNameWithAClass) {
     EXPECT_FALSE(a.stateDict.ContainsKey("Faint"));
     for (const auto& e : log.entries()) EXPECT_NE(e.level, engine::LogLevel::Error) << e.text;
     EXPECT_EQ(a.Current, nullptr);
+}
+
+TEST_F(StateMachineTest, TablesBuiltAgainAndAgainReportTheMissingModuleOnce) {
+    // As a new process: a match builds a table for each guy's two machines.
+    Korvel::CommonKorvel::ResetModuleLookups();
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 16; ++i) MakeGuy();
+    const std::string out = testing::internal::GetCapturedStdout();
+    Korvel::CommonKorvel::ResetModuleLookups();
+    EXPECT_EQ(out, "Could not load module com.korvel; using the main module\n");
 }
 
 TEST_F(StateMachineTest, BothTableSeedsListEveryNameInOrder) {
