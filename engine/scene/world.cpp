@@ -381,6 +381,7 @@ void World::Frame(float deltaTime) {
     if (FrameProfile::enabled()) FrameProfile::Get().CountFrame();
     inFrame_ = true;
     Time::BeginFrame(deltaTime);
+    TweenService::Get().BeginFrame();
     {
         Scope scope(Phase::Input);
         MainThreadDispatcher::RunPending();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -52,6 +53,9 @@ struct Record {
     uint32_t generation = 1;
     State state = State::Free;
     bool started = false;  // the start value has been read
+    // Made in the current frame before its update, whose delta was game time that had
+    // passed before the tween existed.
+    bool madeThisFrame = false;
     Ease ease = Ease::Linear;
     float delay = 0;
     float duration = 0;
@@ -87,6 +91,7 @@ struct TweenService::Impl {
     size_t active = 0;
     int depth = 0;
     bool dirty = false;
+    bool frameBegun = false;  // between BeginFrame and Update
 
     // Every public entry point holds one, so the outermost releases what was killed.
     struct Scope {
@@ -125,6 +130,7 @@ struct TweenService::Impl {
         Record& r = *slots[slot];
         r.state = State::Running;
         r.started = false;
+        r.madeThisFrame = frameBegun;
         r.ease = ease;
         r.delay = 0;
         r.duration = duration;
@@ -304,14 +310,22 @@ Tween TweenService::To(std::function<Color()> getter, std::function<void(Color)>
                             defaultEase_));
 }
 
+void TweenService::BeginFrame() {
+    impl_->frameBegun = true;
+}
+
 void TweenService::Update(float deltaTime) {
     Impl::Scope scope(*impl_);
+    impl_->frameBegun = false;
     const size_t count = impl_->order.size();
     for (size_t i = 0; i < count; ++i) {
         const uint32_t slot = impl_->order[i];
         Record& r = *impl_->slots[slot];
         if (r.state != State::Running) continue;
-        impl_->Guarded(r, Impl::IdOf(slot, r), [&] { impl_->Step(r, deltaTime); });
+        // Stepped all the same, by nothing: a zero-length tween completes here, and the
+        // start value is the one of the frame it was made in.
+        const float dt = std::exchange(r.madeThisFrame, false) ? 0.0f : deltaTime;
+        impl_->Guarded(r, Impl::IdOf(slot, r), [&] { impl_->Step(r, dt); });
     }
 }
 

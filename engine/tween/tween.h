@@ -6,8 +6,10 @@
 //
 // Completion comes in the update of the first frame at which at least delay + duration of
 // game time has passed since the tween was created; never inside the call that creates it,
-// so a zero duration completes at the next update. Killing never runs the completion
-// unless asked to.
+// so a zero duration completes at the next update. A tween made during a frame, before
+// that frame's update, was made when the frame's time had already been counted: that update
+// advances it by nothing, so it completes at the frame whose time is the creation frame's
+// plus its length, not one frame early. Killing never runs the completion unless asked to.
 
 #include <cstdint>
 #include <functional>
@@ -65,7 +67,11 @@ public:
     Tween To(std::function<Vector3()> getter, std::function<void(Vector3)> setter, Vector3 end, float duration);
     Tween To(std::function<Color()> getter, std::function<void(Color)> setter, Color end, float duration);
 
-    // The frame loop calls this once per frame with the frame's scaled delta.
+    // The frame loop calls this once per frame, as the frame's time has advanced and before
+    // anything of the frame runs; tweens made from then until Update are the frame's own.
+    void BeginFrame();
+    // The frame loop calls this once per frame with the frame's scaled delta. Without a
+    // BeginFrame before it (a service driven by hand), every tween advances by the delta.
     void Update(float deltaTime);
 
     // Kills every tween whose target is `target`; returns how many.

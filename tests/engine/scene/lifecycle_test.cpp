@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/scene/world.h"
+#include "engine/tween/tween.h"
 
 namespace engine {
 namespace {
@@ -254,6 +258,54 @@ TEST_F(Lifecycle, FindFirstObjectByTypeSkipsInactiveObjectsAndFindsInterfaces) {
     EXPECT_EQ(world.FindFirstObjectByType<Marker>(), static_cast<Marker*>(&wanted));
     EXPECT_EQ(on.GetComponentInParent<Marker>(), static_cast<Marker*>(&wanted));
 }
+
+// Runs each hook it is given once, in that hook's phase of the frame.
+struct PhaseCaller : Component {
+    std::function<void()> onFixedUpdate, onUpdate, onLateUpdate;
+    static void Once(std::function<void()>& f) {
+        if (auto g = std::exchange(f, nullptr)) g();
+    }
+    void FixedUpdate() override { Once(onFixedUpdate); }
+    void Update() override { Once(onUpdate); }
+    void LateUpdate() override { Once(onLateUpdate); }
+};
+
+struct TweenPhase {
+    const char* name;
+    std::function<void()> PhaseCaller::*hook;
+    friend void PrintTo(const TweenPhase& p, std::ostream* os) { *os << p.name; }
+};
+
+class LifecycleTweens : public Lifecycle, public ::testing::WithParamInterface<TweenPhase> {};
+
+// Physics contacts and updates come before the tween step, late updates after it; a tween
+// (a delayed call, a rise, a glide) made in any of them lasts exactly its length.
+TEST_P(LifecycleTweens, ATweenMadeInAnyPhaseCompletesItsLengthAfterTheFrameItWasMadeIn) {
+    PhaseCaller& caller = world.CreateObject("caller").AddComponent<PhaseCaller>();
+    world.Frame(kFrame);
+    uint64_t madeIn = 0, completedIn = 0;
+    double madeAt = 0, completedAt = 0;
+    caller.*GetParam().hook = [&] {
+        madeIn = Time::frameCount();
+        madeAt = Time::time();
+        TweenService::Get().To([] { return 0.0f; }, [](float) {}, 1, 0.5f).OnComplete([&] {
+            completedIn = Time::frameCount();
+            completedAt = Time::time();
+        });
+    };
+    world.Simulate(2);
+    ASSERT_NE(madeIn, 0u);
+    EXPECT_EQ(completedIn - madeIn, 30u);
+    EXPECT_NEAR(completedAt - madeAt, 0.5, 1e-5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, LifecycleTweens,
+                         ::testing::Values(TweenPhase{"FixedUpdate", &PhaseCaller::onFixedUpdate},
+                                           TweenPhase{"Update", &PhaseCaller::onUpdate},
+                                           TweenPhase{"LateUpdate", &PhaseCaller::onLateUpdate}),
+                         [](const ::testing::TestParamInfo<TweenPhase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(Lifecycle, FindFirstObjectByTypeSkipsWhatIsMarkedForDestruction) {
     Spy& leaving = Make("leaving");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -109,6 +110,52 @@ INSTANTIATE_TEST_SUITE_P(Cases, TweenTiming,
                          ::testing::Values(TimingCase{0, 0.5f, 1, 30},
                                            TimingCase{0.5f, 0.5f, 30, 60}, TimingCase{1, 0, 60, 60},
                                            TimingCase{0.25f, 1, 15, 75}));
+
+// A tween made during a frame, before the frame's update, or between two frames: either way
+// it completes when its length has passed since the time of the frame it was made in.
+struct MadeCase {
+    const char* name;
+    bool inTheFrame;  // after the frame's BeginFrame, before its Update
+    float delay;
+    float duration;
+    int completeAfter;  // frames after the one it was made in, at 60 a second
+    friend void PrintTo(const MadeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TweenMade : public TweenTest, public ::testing::WithParamInterface<MadeCase> {};
+
+TEST_P(TweenMade, CompletesItsLengthAfterTheFrameItWasMadeIn) {
+    constexpr int kMadeIn = 10;
+    const MadeCase c = GetParam();
+    Value value;
+    int completedAt = 0;
+    const auto make = [&] {
+        Linear(value, 1, c.duration).SetDelay(c.delay).OnComplete([&] {
+            completedAt = static_cast<int>(Time::frameCount());
+        });
+    };
+    for (int f = 1; f <= kMadeIn + 100; ++f) {
+        Time::BeginFrame(1 / 60.f);
+        tweens.BeginFrame();
+        if (f == kMadeIn && c.inTheFrame) make();
+        tweens.Update(Time::deltaTime());
+        if (f == kMadeIn && !c.inTheFrame) make();
+        if (f == kMadeIn && c.duration > 0) {
+            EXPECT_EQ(value.v, 0) << "moved by time that passed before it was made";
+        }
+    }
+    EXPECT_EQ(completedAt, kMadeIn + c.completeAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TweenMade,
+    ::testing::Values(MadeCase{"BetweenFrames", false, 0, 0.5f, 30},
+                      MadeCase{"InTheFrame", true, 0, 0.5f, 30},
+                      MadeCase{"InTheFrameWithADelay", true, 0.25f, 1, 75},
+                      // Zero length: at the next update, which is the same frame's.
+                      MadeCase{"ZeroLengthInTheFrame", true, 0, 0, 0},
+                      MadeCase{"ZeroLengthBetweenFrames", false, 0, 0, 1}),
+    [](const ::testing::TestParamInfo<MadeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TweenTest, TheStartValueIsReadWhenTheDelayEnds) {
     Value value;

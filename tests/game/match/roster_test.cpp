@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
+#include "engine/core/time.h"
 #include "engine/ui/graphic.h"
 #include "game/match/game_manager.h"
 #include "game/match/level_controller.h"
@@ -80,6 +83,37 @@ TEST_F(RosterTest, DeliveredRivalComesBackAtItsOwnBirthPlaceAfterTheDelay) {
     ASSERT_EQ(PlayerController::Players.size(), 2u);
     EXPECT_EQ(PlayerController::Players[1].Get(), a.body);  // back at the end of the list
     EXPECT_FALSE(RowOf(*a.body)->dead);
+}
+
+// Delivers a guy from inside a physics step, as a score hole's trigger does.
+struct HoleStandIn : engine::Component {
+    PlayerBody* deliver = nullptr;
+    uint64_t deliveredIn = 0;
+    void FixedUpdate() override {
+        if (!deliver) return;
+        deliveredIn = engine::Time::frameCount();
+        Korvel::ScoreManager::Instance().IsStopScore(&deliver->transform(), true);
+        deliver->CurrentState(PlayerStateType::Dead);
+        PlayerController::Instance().PlayerDead(*std::exchange(deliver, nullptr));
+    }
+};
+
+TEST_F(RosterTest, ARivalDeliveredInAPhysicsStepIsBackExactlyRebornTimeLater) {
+    guytest::Guy a = MakeGuy(true, {4, 0, 2});
+    Frames(1);
+    Korvel::EventManager::GameType.Invoke(true);
+    BornAt(a, {6, 0, -1});
+    HoleStandIn& hole = engine::World::Get().CreateObject("Hole").AddComponent<HoleStandIn>();
+    hole.deliver = a.body;
+    uint64_t backIn = 0;
+    for (int i = 0; i < Seconds(6.0f) && !backIn; ++i) {
+        Frames(1);
+        if (hole.deliveredIn && a.body->CurrentState() == PlayerStateType::Idle)
+            backIn = engine::Time::frameCount();
+    }
+    ASSERT_NE(hole.deliveredIn, 0u);
+    EXPECT_EQ(backIn - hole.deliveredIn, static_cast<uint64_t>(Seconds(5.0f)))
+        << "frames of 1/60 s";
 }
 
 TEST_F(RosterTest, RivalDeadWhenTheMatchEndsIsNotReborn) {

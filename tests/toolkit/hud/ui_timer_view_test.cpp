@@ -72,6 +72,8 @@ TEST_F(LevelTimer, PulsesOnEachChangeOfTheTextInTheLastTenSeconds) {
         Frames(1);
         if (Label(view).text() == last) continue;
         last = Label(view).text();
+        // A pulse made in this frame's update first moves in the next frame's tweens.
+        Frames(1);
         (Scale(view) > 1 ? pulsed : still).push_back(last);
     }
     // 00:10 first shows while more than 10 s remain.
@@ -89,16 +91,19 @@ TEST_F(LevelTimer, APulseGoesTo1Point2In0Point1SecondsAndBackTo1In0Point25) {
         return engine::EaseValue(engine::TweenService::Get().defaultEase(), t);
     };
     struct Step {
-        int frame;  // frames after the one that changed the text
+        int frame;  // frames after the one that changed the text and made the pulse
         float scale;
     };
+    // Each tween counts from the frame it was made in: the way up from the text's frame,
+    // the way back from the frame the way up completed in.
     const Step steps[] = {
-        {0, 1 + 0.2f * ease(1 / 6.0f)},
-        {2, 1 + 0.2f * ease(0.5f)},
-        {5, 1.2f},
-        {6, 1.2f - 0.2f * ease(1 / 15.0f)},
-        {13, 1.2f - 0.2f * ease(8 / 15.0f)},
-        {20, 1},
+        {0, 1},
+        {1, 1 + 0.2f * ease(1 / 6.0f)},
+        {3, 1 + 0.2f * ease(0.5f)},
+        {6, 1.2f},
+        {7, 1.2f - 0.2f * ease(1 / 15.0f)},
+        {14, 1.2f - 0.2f * ease(8 / 15.0f)},
+        {21, 1},
         {30, 1},
     };
     int at = 0;
