@@ -35,6 +35,7 @@ std::string IntegerPart(float seconds) {
 void UITimerView::SetUp(float total, std::function<void()> callback, bool format) {
     timeLose = 0;
     elapsed_ = 0;
+    setUpFrame_ = engine::Time::frameCount();
     timeTotal = total;
     EndCall = std::move(callback);
     timeStart = true;
@@ -69,7 +70,7 @@ void UITimerView::TimeEnd() {
 
 void UITimerView::Update() {
     if (!timeStart) return;
-    const float dt = engine::Time::deltaTime();
+    const float dt = engine::Time::frameCount() == setUpFrame_ ? 0.0f : engine::Time::deltaTime();
     // Someone who set timeLose by hand means it.
     if (timeLose != static_cast<float>(elapsed_)) elapsed_ = timeLose;
     elapsed_ += dt;

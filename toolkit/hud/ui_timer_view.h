@@ -66,6 +66,10 @@ class UITimerView : public engine::Component {
     // frames over a three-minute match at 90 Hz and above (six frames late at 144 Hz), and
     // the end would land on the wrong frame.
     double elapsed_ = 0;
+    // The frame of the last SetUp. Set up during a frame, before this view's update, the
+    // countdown starts at that frame's time, whose delta had passed before it began: that
+    // update counts nothing, or a three-minute match would end a frame short of 180 s.
+    uint64_t setUpFrame_ = UINT64_MAX;
 };
 
 }  // namespace Korvel

@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 
 #include <set>
+#include <utility>
 
 #include "engine/core/math.h"
+#include "engine/core/time.h"
 #include "game/match/player_controller.h"
 #include "match_fixture.h"
 #include "toolkit/core/common_korvel.h"
@@ -148,6 +150,35 @@ TEST_F(MatchTest, AMatchOfThreeMinutesEndsOnceAtOneHundredAndEightySeconds) {
     engine::World::Get().Simulate(60.0f);
     EXPECT_EQ(counter->ends, 1);
     EXPECT_EQ(engine::Prefs::GetInt("levelIndex"), 1);
+}
+
+// Raises GameType true from inside a frame, once, as the start page's graph does.
+struct StartPage : engine::Component {
+    bool press = false;
+    uint64_t pressedIn = 0;
+    void Update() override {
+        if (!std::exchange(press, false)) return;
+        pressedIn = engine::Time::frameCount();
+        Korvel::EventManager::GameType.Invoke(true);
+    }
+};
+
+TEST_F(MatchTest, AMatchStartedInsideAFrameEndsExactlyOneHundredAndEightySecondsLater) {
+    // Made before the scene, it updates before the level timer does, as the runner's does.
+    engine::GameObject& page = engine::World::Get().CreateObject("StartPage");
+    engine::World::Get().DontDestroyOnLoad(page);
+    StartPage& start = page.AddComponent<StartPage>();
+    uint64_t endedIn = 0;
+    Korvel::EventManager::GameType.Add(&page, [&endedIn](bool running) {
+        if (!running) endedIn = engine::Time::frameCount();
+    });
+    LoadScene();
+    Frames(2);
+    start.press = true;
+    Frames(180 * 60 + 10);
+    ASSERT_NE(start.pressedIn, 0u);
+    EXPECT_EQ(counter->ends, 1);
+    EXPECT_EQ(endedIn - start.pressedIn, 180u * 60u) << "frames of 1/60 s";
 }
 
 TEST_F(MatchTest, AClockStillRunningAfterAGraphEndedTheMatchDoesNotEndItAgain) {

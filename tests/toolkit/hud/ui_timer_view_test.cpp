@@ -4,10 +4,13 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "engine/scene/content_build.h"
 #include "engine/scene/registry.h"
 #include "engine/tween/tween.h"
@@ -42,6 +45,61 @@ TEST_F(LevelTimer, EndsOnceInTheFrameItsLengthHasElapsed) {
     EXPECT_EQ(Label(view).text(), "00:00");
     EXPECT_EQ(shows, (std::vector<bool>{true, false}));
 }
+
+// Runs a hook once from inside a frame.
+struct Caller : engine::Component {
+    std::function<void()> onUpdate, onLateUpdate;
+    void Update() override {
+        if (auto f = std::exchange(onUpdate, nullptr)) f();
+    }
+    void LateUpdate() override {
+        if (auto f = std::exchange(onLateUpdate, nullptr)) f();
+    }
+};
+
+// Where the match flow may start the timer: the start comes from a graph, inside some
+// component's update, before or after the view's own.
+struct SetUpPlace {
+    const char* name;
+    bool beforeTheView;                   // the caller updates before the view does
+    std::function<void()> Caller::*hook;  // none: between frames
+    friend void PrintTo(const SetUpPlace& p, std::ostream* os) { *os << p.name; }
+};
+
+class LevelTimerSetUp : public TimerTest, public ::testing::WithParamInterface<SetUpPlace> {};
+
+TEST_P(LevelTimerSetUp, EndsExactlyItsLengthAfterTheFrameItWasSetUpIn) {
+    Caller& early = world.CreateObject("Early").AddComponent<Caller>();
+    UITimerView& view = MakeView();
+    Caller& late = world.CreateObject("Late").AddComponent<Caller>();
+    Frames(1);
+    uint64_t setUpFrame = 0, endFrame = 0;
+    int ends = 0;
+    const auto setUp = [&] {
+        setUpFrame = engine::Time::frameCount();
+        view.SetUp(180, [&] {
+            ++ends;
+            endFrame = engine::Time::frameCount();
+        });
+    };
+    const SetUpPlace& place = GetParam();
+    if (place.hook)
+        ((place.beforeTheView ? early : late).*place.hook) = setUp;
+    else
+        setUp();
+    Frames(180 * 60 + 10);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(endFrame - setUpFrame, 180u * 60u) << "frames of 1/60 s from the set-up's";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LevelTimerSetUp,
+                         ::testing::Values(SetUpPlace{"BetweenFrames", false, nullptr},
+                                           SetUpPlace{"AnEarlierUpdate", true, &Caller::onUpdate},
+                                           SetUpPlace{"ALaterUpdate", false, &Caller::onUpdate},
+                                           SetUpPlace{"ALateUpdate", false, &Caller::onLateUpdate}),
+                         [](const ::testing::TestParamInfo<SetUpPlace>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(LevelTimer, ShowsTheRemainderAsMinutesAndSecondsAFifthOfASecondBehind) {
     UITimerView& view = MakeView();
