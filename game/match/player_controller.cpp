@@ -20,6 +20,10 @@ void PlayerController::GameBuild(bool /*editor*/, engine::Vector3 /*position*/) 
 
 void PlayerController::PlayerDead(PlayerBody& who) {
     std::erase(Players, engine::Ref<PlayerBody>(&who));
+    // The guy the camera watches while the player is dead goes up and out of the arena
+    // now: the camera moves on rather than glide to the empty point it leaves.
+    if (who.NPC && Korvel::CameraManager::Instance().Temporary() == &who.transform())
+        FollowFirst();
     const engine::Ref<PlayerBody> guy(&who);
     // Only the component is captured: by the time the delay is over the scene may be gone.
     auto rebirth = [guy] {
@@ -43,15 +47,22 @@ void PlayerController::FollowFirst() {
         ~Empty() { list.clear(); }
     } empty{top};
     if (top.empty()) return;
-    Korvel::PlayerScoreRow row = top.front();
     PlayerBody* player = Player.Get();
-    if (player && row->player.Get() == &player->transform()) {
-        // The player only dies when delivered by another guy, who has a row; a lone
-        // player (a test, a bare scene) keeps the camera on itself.
-        if (top.size() < 2) return;
-        row = top[1];
+    const engine::Transform* playerT = player ? &player->transform() : nullptr;
+    // The best placed guy but the player, passing over the dead: one delivered too is on
+    // its way out of the arena, and then waits, switched off, high above its birth place.
+    for (const Korvel::PlayerScoreRow& row : top) {
+        if (row->player.Get() == playerT || row->dead || !row->player) continue;
+        Korvel::CameraManager::Instance().Temporary(row->player.Get());
+        return;
     }
-    Korvel::CameraManager::Instance().Temporary(row->player.Get());
+    // Everybody else is dead as well: the camera waits where the player will come back. A
+    // lone player (a test, a bare scene) keeps it on itself.
+    if (top.size() < 2 || !player) return;
+    engine::Transform* root = player->transform().parent();
+    engine::Transform* bornPlace =
+        root && LevelController::instance ? LevelController::instance->GetBornPlace(root) : nullptr;
+    Korvel::CameraManager::Instance().Temporary(bornPlace ? bornPlace : root);
 }
 
 void PlayerController::EndDead(PlayerBody& who) {

@@ -1,7 +1,8 @@
 #pragma once
 // The roster: the guys alive in the match, and the timed rebirth of a dead one at its own
 // birth place. While the player is dead the rebirth countdown shows and the camera
-// follows the leader; rivals come back after the same delay without any display.
+// follows the leader among the guys alive; rivals come back after the same delay without
+// any display.
 
 #include <vector>
 
@@ -33,7 +34,8 @@ class PlayerController : public Korvel::Singleton<PlayerController> {
     // `who` was delivered into a score hole: it leaves the roster and its rebirth is
     // scheduled (through the on-screen countdown for the player).
     void PlayerDead(PlayerBody& who);
-    // Points the camera at the leader other than the player.
+    // Points the camera at the leader other than the player, among the guys alive; at the
+    // player's birth place when there is none. Called again when that leader dies.
     void FollowFirst();
     // The rebirth, unless the match has ended meanwhile.
     void EndDead(PlayerBody& who);

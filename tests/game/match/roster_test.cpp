@@ -167,4 +167,38 @@ TEST_F(RosterTest, TrailingPlayerDeliveredMakesTheCameraFollowTheLeader) {
     EXPECT_EQ(Korvel::CameraManager::Instance().Temporary(), &r1.body->transform());
 }
 
+
+// While the player is dead the camera watches the best placed guy still alive: a leader
+// delivered before or during the wait hands it on, down to the player's own birth place.
+TEST_F(RosterTest, TheCameraWatchesTheBestPlacedLiveGuyWhileThePlayerIsDead) {
+    guytest::Guy player = MakeGuy(false, {0, 0, 0});
+    guytest::Guy r1 = MakeGuy(true, {2, 0, 0});
+    guytest::Guy r2 = MakeGuy(true, {4, 0, 0});
+    guytest::Guy r3 = MakeGuy(true, {6, 0, 0});
+    CountView();
+    engine::Transform& home = BornAt(player, {0, 0, 9});
+    for (const guytest::Guy* g : {&r1, &r2, &r3}) BornAt(*g, {-3, 0, 0});
+    Frames(1);
+    Korvel::EventManager::GameType.Invoke(true);
+    Korvel::ScoreManager& scores = Korvel::ScoreManager::Instance();
+    scores.AddScore(&r1.body->transform(), 6);
+    scores.AddScore(&r2.body->transform(), 4);
+    scores.AddScore(&r3.body->transform(), 2);
+    Deliver(*r1.body);  // the leader is dead already when the player dies
+    Deliver(*player.body);
+    Korvel::CameraManager& camera = Korvel::CameraManager::Instance();
+    EXPECT_EQ(camera.Temporary(), &r2.body->transform());
+
+    Frames(Seconds(1));
+    Deliver(*r2.body);  // the watched guy goes too
+    EXPECT_EQ(camera.Temporary(), &r3.body->transform());
+    Deliver(*r3.body);
+    EXPECT_EQ(camera.Temporary(), &home);
+
+    // Back on the player when it is reborn, as ever.
+    Frames(Seconds(4.5f));
+    EXPECT_EQ(player.body->CurrentState(), PlayerStateType::Idle);
+    EXPECT_EQ(camera.Temporary(), nullptr);
+}
+
 }  // namespace
