@@ -213,4 +213,28 @@ TEST_F(DownStatesTest, ACarriedGuyWhoseCarrierIsDestroyedFaintsAtTheNextFrame) {
     EXPECT_NEAR(up, 2, 1.5f * kFrame);
 }
 
+
+// The camera rig follows the player's guy, which lies where its body lies: a fainted
+// player knocked away, then hauled off, stays in view.
+TEST_F(DownStatesTest, TheCameraFollowsAFaintedAndCarriedPlayersBody) {
+    LiveGuy player = Player({0, 0, 0});
+    LiveGuy carrier = Guy({0, 0, -1.2f});
+    Started();
+    Korvel::CameraManager& camera = Korvel::CameraManager::Instance();
+    ASSERT_EQ(camera.Player(), &player.character->transform());
+    player.body->CurrentState(PlayerStateType::Faint);
+    player.ragdoll.hips->velocity({2.5f, 0, 0});  // knocked away
+    Seconds(1);
+    PickUp(carrier, player);
+    // The carrier walks off with it, backwards.
+    for (int i = 0; i < 90; ++i) {
+        carrier.character->transform().position({0, 0, -1.2f - 0.03f * i});
+        Frames(1);
+    }
+    const engine::Vector3 hips = player.ragdoll.hips->transform().position();
+    const engine::Vector3 rig = camera.transform().position();
+    EXPECT_LT(std::hypot(rig.x - hips.x, rig.z - hips.z), 0.3f);
+    EXPECT_GT(std::hypot(hips.x, hips.z), 1.0f);  // it did go somewhere
+}
+
 }  // namespace

@@ -10,7 +10,8 @@
 //       Body                   bodyParent: the animated skeleton and the hands' drag grips
 //       Radar     (Radar 10)   sphere trigger + RadarSystem, switched off until Idle
 //       PsRun, PsJump, PsFaint particle stand-ins (objects switched on to play)
-//     Puppet      (Ragdoll 9)  Puppet with the ragdoll, hips first
+//     Puppet      (Ragdoll 9)  Puppet with the ragdoll, hips first; its revive root is the
+//                              Character
 //       BodyHit   (Ragdoll 9)  trigger capsule riding on the hips
 //
 // Stepped a frame of 1/60 s at a time. The match's "GameType" scene variable stays unset
@@ -204,6 +205,8 @@ inline LiveGuy BuildLiveGuy(const std::string& name, const engine::Vector3& at,
     g.bodyHit->OnValidate();
     g.bodyHit->capCld->height(1.8f);
     g.ragdoll.puppet->followers().emplace_back(&hitObject.transform());
+    // As the templates have it: the character rides with the body while it lies limp.
+    g.ragdoll.puppet->reviveRoot(&g.character->transform());
     return g;
 }
 
