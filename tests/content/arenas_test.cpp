@@ -6,9 +6,14 @@
 #include <set>
 
 #include "content_fixture.h"
+#include "engine/anim/humanoid.h"
 #include "engine/nav/level_geometry.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/layers.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/rig/guy_ragdoll.h"
+#include "engine/rig/puppet.h"
+#include "engine/rig/rig_system.h"
 #include "engine/scene/game_object.h"
 #include "game/guys/score_hole.h"
 #include "game/match/content_checks.h"
@@ -93,6 +98,48 @@ TEST_F(ArenaContent, EachArenaHasEightBirthPlacesABornPlaceHolesAndAMeshThatReac
             EXPECT_TRUE(
                 engine::Navigation::CalculatePath(from, hole->transform().position(), -1, route));
             EXPECT_EQ(route.status, engine::NavMeshPathStatus::Complete) << hole->name();
+        }
+    }
+}
+
+
+// The walls are low enough to see over; their air walls keep in a body knocked down in
+// mid-leap right next to one and thrown at it as fast as a limp body goes.
+TEST_F(ArenaContent, ABodyThrownAtAWallFromMidLeapStaysInTheArena) {
+    engine::RegisterRigTypes();
+    for (const std::string& path : ListedLevels()) {
+        SCOPED_TRACE(path);
+        engine::World::Get().Reset();
+        engine::PhysicsSystem::Get().Reset();
+        engine::PhysicsSystem::Install(engine::World::Get());
+        engine::RigSystem::Get().Reset();
+        engine::GameObject& root = engine::Instantiate(engine::Assets::Load<engine::Template>(path));
+        const engine::Vector3 floor =
+            Korvel::KorvelExtensions::FindChildByName(root.transform(), "Floor")
+                ->gameObject()
+                .GetComponent<engine::BoxCollider>()
+                ->size();
+        const float halfX = floor.x / 2 - 0.5f, halfZ = floor.z / 2 - 0.5f;  // inside the walls
+
+        engine::World& world = engine::World::Get();
+        engine::GameObject& guy = world.CreateObject("Guy");
+        guy.transform().position({halfX - 0.8f, 0.6f, 0.5f});  // a leap's height, by the wall
+        engine::GameObject& character = world.CreateObject("Character", &guy.transform());
+        engine::BuildHumanoidSkeleton(character.transform());
+        engine::GameObject& puppet = world.CreateObject("Puppet", &guy.transform());
+        const engine::GuyRagdoll ragdoll =
+            engine::BuildGuyRagdoll(puppet, character.transform(), {.layer = GuyLayers::kRagdoll});
+        for (int i = 0; i < 2; ++i) world.Frame(kFrame);
+        ragdoll.puppet->state(engine::PuppetState::Dead);
+        for (const engine::PuppetMuscle& m : ragdoll.puppet->muscles())
+            m.bone->gameObject().GetComponent<engine::Rigidbody>()->velocity({20, 12, 0});
+        for (int i = 0; i < 180; ++i) world.Frame(kFrame);
+
+        for (const engine::PuppetMuscle& m : ragdoll.puppet->muscles()) {
+            const engine::Vector3 p = m.bone->position();
+            EXPECT_LT(std::abs(p.x), halfX) << m.bone->name();
+            EXPECT_LT(std::abs(p.z), halfZ) << m.bone->name();
+            EXPECT_GT(p.y, -0.05f) << m.bone->name();
         }
     }
 }
