@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -15,6 +16,7 @@
 #include "app/registration.h"
 #include "engine/core/log.h"
 #include "engine/graph/scene_variables.h"
+#include "engine/scene/content_files.h"
 #include "engine/nav/navigation.h"
 #include "engine/nav/navigation_system.h"
 #include "engine/physics/physics_system.h"
@@ -87,6 +89,27 @@ const std::set<std::pair<std::string, std::string>>& Allowed() {
     return allowed;
 }
 
+// Inside the walls of each shipped arena, by level name: half the floor's width and depth,
+// less the walls standing on its edges.
+std::map<std::string, std::pair<float, float>> ArenaInsides() {
+    std::map<std::string, std::pair<float, float>> out;
+    const json scene = engine::content::ReadFile("scenes/main");
+    for (const json& o : scene["objects"])
+        for (const json& c : o.value("components", json::array()))
+            if (c.value("type", "") == "LevelControllerPuzzle")
+                for (const json& level : c["levelList"]) {
+                    const json file = engine::content::ReadFile(level["levelPrefab"].get<std::string>());
+                    const json& root = file["template"];
+                    for (const json& child : root["children"])
+                        if (child["name"] == "Floor") {
+                            const json& size = child["components"][0]["size"];
+                            out[root["name"]] = {size[0].get<float>() / 2 - 0.5f,
+                                                 size[2].get<float>() / 2 - 0.5f};
+                        }
+                }
+    return out;
+}
+
 // At the end every guy lets go of its body, passing through Idle, and waits; a carried guy
 // is made dead by its carrier's handler, which may run after its own.
 bool AllowedAtTheEnd(const std::string& from, const std::string& to) {
@@ -101,7 +124,10 @@ TEST_F(WholeMatchTest, ASeededMatchAddsUp) {
     bool running = false;
     std::map<int, int64_t> scored;  // by guy: the sum of its score lines
     std::set<int> joined;
-    int knockDowns = 0, pickUps = 0, deliveries = 0, rebirths = 0, ends = 0;
+    int knockDowns = 0, pickUps = 0, deliveries = 0, rebirths = 0, ends = 0, positions = 0;
+    const std::map<std::string, std::pair<float, float>> insides = ArenaInsides();
+    std::pair<float, float> inside{0, 0};
+    std::map<int, double> rushedAt;  // by guy: when its rush began
     for (size_t i = 0; i < lines.size(); ++i) {
         const json& l = lines[i];
         const std::string event = l["event"];
@@ -115,7 +141,26 @@ TEST_F(WholeMatchTest, ASeededMatchAddsUp) {
             EXPECT_GE(l["bornPlace"].get<int>(), 0) << l;
         } else if (event == "match") {
             running = l["running"];
+            if (running) {
+                ASSERT_TRUE(insides.count(l["level"])) << l;
+                inside = insides.at(l["level"]);
+            }
+        } else if (event == "pos") {
+            EXPECT_TRUE(running) << l;
+            for (const json& g : l["guys"])
+                for (const char* what : {"position", "hips"}) {
+                    const std::vector<float> p = g[what];
+                    EXPECT_LT(std::abs(p[0]), inside.first) << what << " outside: " << l;
+                    EXPECT_LT(std::abs(p[2]), inside.second) << what << " outside: " << l;
+                    EXPECT_GT(p[1], -0.1f) << what << " under the floor: " << l;
+                }
+            ++positions;
         } else if (event == "state") {
+            // A rush from the ground is in the air longer than this before it gets up.
+            if (running && l["to"] == "RushAt") rushedAt[l["guy"]] = l["t"];
+            if (running && l["from"] == "RushAt" && l["to"] == "Idle") {
+                EXPECT_GT(l["t"].get<double>() - rushedAt[l["guy"]], 0.4) << "no take-off: " << l;
+            }
             EXPECT_TRUE(joined.count(l["guy"])) << l;
             EXPECT_TRUE(Allowed().count({l["from"], l["to"]}) ||
                         (!running && AllowedAtTheEnd(l["from"], l["to"])))
@@ -171,6 +216,8 @@ TEST_F(WholeMatchTest, ASeededMatchAddsUp) {
         }
     }
     EXPECT_EQ(ends, 1);
+    // One a second from the start, the last a second before the end (whose frame ends it).
+    EXPECT_EQ(positions, static_cast<int>(kMatchSeconds) - 1);
     EXPECT_GT(knockDowns, 0);
     EXPECT_GT(pickUps, 0);
     EXPECT_GT(deliveries, 0);
