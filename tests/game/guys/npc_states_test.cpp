@@ -287,7 +287,9 @@ TEST_F(NpcStatesTest, SearchAliveReenteredCarriesOnWithItsOldCountdown) {
 }
 
 // The re-aim, alike in both searches, happens only for a free rival whose agent is on
-// and walking.
+// and walking. A target that takes up a body, or whose body someone else has taken, can be
+// neither locked on nor picked up for as long as the haul lasts: the rival thinks again at
+// its next re-aim instead of standing by the carrier.
 struct ReAimCase {
     const char* what;
     friend void PrintTo(const ReAimCase& c, std::ostream* os) { *os << c.what; }
@@ -295,6 +297,8 @@ struct ReAimCase {
     bool agentOn;
     bool stopped;
     bool reAims;
+    PlayerStateType targetState = PlayerStateType::Faint;
+    bool choosesAgain = false;
 };
 
 class NpcReAim : public NpcStatesTest,
@@ -313,10 +317,16 @@ TEST_P(NpcReAim, HeadsForWhereTheTargetStandsNow) {
     searcher.body->CurrentState(c.searcherState);
     agent.enabled(c.agentOn);
     agent.isStopped(c.stopped);
-    // The target gets away (it stood up and walked off, or was knocked away).
+    RecordNpcSwitches(*searcher.body);
+    target.body->CurrentState(c.targetState);
+    // The target gets away (it stood up and walked off, or was knocked away, or hauled).
     target.body->transform().position({5, 0, -4});
     Step(Seconds(0.25f));
     EXPECT_EQ(agent.destination() == engine::Vector3(5, 0, -4), c.reAims);
+    EXPECT_EQ(!switches.empty(), c.choosesAgain);
+    if (c.choosesAgain) {
+        EXPECT_EQ(switches.front().from, search);
+    }
     if (!c.reAims) return;
     Step(Seconds(3));
     EXPECT_LT(Planar(searcher.body->transform().position() - engine::Vector3(5, 0, -4)), 0.8f);
@@ -325,47 +335,20 @@ TEST_P(NpcReAim, HeadsForWhereTheTargetStandsNow) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, NpcReAim,
     ::testing::Combine(
-        ::testing::Values(ReAimCase{"Free", PlayerStateType::Idle, true, false, true},
-                          ReAimCase{"Rushing", PlayerStateType::RushAt, true, false, false},
-                          ReAimCase{"Carrying", PlayerStateType::Drag, true, false, false},
-                          ReAimCase{"AgentStopped", PlayerStateType::Idle, true, true, false},
-                          ReAimCase{"AgentOff", PlayerStateType::Idle, false, false, false}),
+        ::testing::Values(
+            ReAimCase{"Free", PlayerStateType::Idle, true, false, true},
+            ReAimCase{"Rushing", PlayerStateType::RushAt, true, false, false},
+            ReAimCase{"Carrying", PlayerStateType::Drag, true, false, false},
+            ReAimCase{"AgentStopped", PlayerStateType::Idle, true, true, false},
+            ReAimCase{"AgentOff", PlayerStateType::Idle, false, false, false},
+            ReAimCase{"TargetUp", PlayerStateType::Idle, true, false, true, PlayerStateType::Idle},
+            ReAimCase{"TargetCarrying", PlayerStateType::Idle, true, false, false,
+                      PlayerStateType::Drag, true},
+            ReAimCase{"TargetCarried", PlayerStateType::Idle, true, false, false,
+                      PlayerStateType::Drop, true}),
         ::testing::Values(NpcStateType::SearchAlive, NpcStateType::SearchFaint)),
     [](const ::testing::TestParamInfo<std::tuple<ReAimCase, NpcStateType>>& info) {
         return std::string(std::get<0>(info.param).what) + "In" +
-               std::string(engine::EnumName(std::get<1>(info.param)));
-    });
-
-// A target that takes up a body, or whose body someone else has taken, can be neither
-// locked on nor picked up for as long as the haul lasts: the rival thinks again at its next
-// re-aim instead of standing by the carrier.
-class NpcTargetBusy : public NpcStatesTest,
-                      public ::testing::WithParamInterface<std::tuple<PlayerStateType, NpcStateType>> {};
-
-TEST_P(NpcTargetBusy, TheSearchChoosesAgainAtItsNextReAim) {
-    const auto& [busy, search] = GetParam();
-    guytest::Guy searcher = Rival({0, 0, 0});
-    guytest::Guy target = Rival({1, 0, 1});
-    Step(1);
-    StartMatch();
-    target.body->CurrentState(PlayerStateType::Faint);
-    searcher.body->NpcState(search);
-    ASSERT_EQ(searcher.body->NpcState(), search);
-    RecordNpcSwitches(*searcher.body);
-    target.body->CurrentState(busy);
-    target.body->transform().position({5, 0, -4});
-    Step(Seconds(0.25f));
-    ASSERT_FALSE(switches.empty());
-    EXPECT_EQ(switches.front().from, search);
-    EXPECT_NE(searcher.body->agent->destination(), engine::Vector3(5, 0, -4));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NpcTargetBusy,
-    ::testing::Combine(::testing::Values(PlayerStateType::Drag, PlayerStateType::Drop),
-                       ::testing::Values(NpcStateType::SearchAlive, NpcStateType::SearchFaint)),
-    [](const ::testing::TestParamInfo<std::tuple<PlayerStateType, NpcStateType>>& info) {
-        return std::string(engine::EnumName(std::get<0>(info.param))) + "In" +
                std::string(engine::EnumName(std::get<1>(info.param)));
     });
 
