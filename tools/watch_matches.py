@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Plays seeded headless matches and reports what a trace's rules cannot show: guys outside
-their arena, rushes that never left the ground, rivals stuck in one search, and the
-statistics of play (knock-downs, pick-ups, deliveries, rushes).
+their arena, rushes that never left the ground, rivals stuck in one search, guys on their
+feet in a leap's or a lying pose, and the statistics of play (knock-downs, pick-ups,
+deliveries, rushes).
 
     tools/watch_matches.py [--seeds 1-40] [--matches 1] [--binary build/release/app/knockhaul]
     tools/watch_matches.py --traces run1.jsonl run2.jsonl    # read traces already written
@@ -28,6 +29,10 @@ HAUL = "DragTo"
 # Slack for a body lying against a wall's inner face.
 EDGE = 0.05
 FLOOR = -0.1
+# A guy on its feet for this long carries its hips at standing height, not a leap's or a
+# lying body's.
+UPRIGHT_AFTER = 0.5
+LOW_HIPS = 0.6
 
 
 def level_bounds():
@@ -59,7 +64,7 @@ def play(binary, seed, matches, folder):
 def watch(path, bounds, report):
     lines = [json.loads(l) for l in open(path)]
     stats = dict(matches=0, knocks=0, pickups=0, deliveries=0, rushes=0, short_rushes=0,
-                 outside=0, long_searches=0, long_hauls=0)
+                 outside=0, long_searches=0, long_hauls=0, low_poses=0)
     half = None
     player_state = {}  # guy -> (state, since)
     npc_state = {}
@@ -103,6 +108,11 @@ def watch(path, bounds, report):
                     report(f"{path}: guy {guy} was in {state} for {t - since:.1f} s at the end")
         elif event == "pos" and half:
             for g in l["guys"]:
+                state, since = player_state.get(g["guy"], (None, t))
+                if state == "Idle" and t - since > UPRIGHT_AFTER and g["hips"][1] < LOW_HIPS:
+                    stats["low_poses"] += 1
+                    report(f"{path}: t={t:.3f} guy {g['guy']} stands with its hips at "
+                           f"{g['hips'][1]:.2f}")
                 for what in ("position", "hips"):
                     x, y, z = g[what]
                     if abs(x) > half[0] + EDGE or abs(z) > half[1] + EDGE or y < FLOOR:
@@ -149,6 +159,7 @@ def main():
     print(f"searches of {LONG_SEARCH:.0f} s or more: {total['long_searches']}, hauls: "
           f"{total['long_hauls']}")
     print(f"positions outside the arena: {total['outside']}")
+    print(f"guys on their feet in a leap's or a lying pose: {total['low_poses']}")
     return 1 if total["outside"] else 0
 
 

@@ -46,6 +46,13 @@ bool GuyGameRunning() {
     return engine::graph::SceneVariables::Get(GameManager::kGameTypeVariable).TryGet(running) && running;
 }
 
+void StandOnTheGround(PlayerBody& guy) {
+    engine::Animator* ani = guy.ani.Get();
+    if (!ani) return;
+    ani->SetBool(kGroundedParameter, true);
+    ani->SetTrigger("Reset");
+}
+
 PlayerBody::PlayerBody() { prefixName = "PlayerState"; }
 
 void PlayerBody::Fields(engine::FieldVisitor& v) {
@@ -191,6 +198,7 @@ void PlayerBody::Reborn(engine::Transform& bornPlace) {
     transform().position(bornPlace.position());
     gameObject().SetActive(true);
     if (puppet) puppet->state(engine::PuppetState::Alive);
+    StandOnTheGround(*this);
     CurrentState(PlayerStateType::Idle);
 }
 

@@ -111,3 +111,9 @@ class PlayerBody : public Korvel::SingletonState<PlayerStateType, Korvel::Normal
 
 // Whether a match is running: the scene variable "GameType", false when undeclared.
 bool GuyGameRunning();
+
+// Sends the guy's animation back to standing on the ground. A body coming alive again
+// (standing up, reborn) rises into that pose, not into what the animator played when it
+// went limp: the leap of a rush cut short, or its get-up, whose end a later rush would
+// take for its own.
+void StandOnTheGround(PlayerBody& guy);

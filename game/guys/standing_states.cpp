@@ -87,13 +87,7 @@ void PlayerStateIdle::StateEnter(engine::Component& host) {
     if (engine::Puppet* puppet = guy.puppet.Get();
         puppet && puppet->state() == engine::PuppetState::Dead) {
         puppet->state(engine::PuppetState::Alive);
-        // Up from lying, it stands on the ground: the body rises into the standing pose,
-        // not into whatever the animator was playing when it fell (the leap of a rush cut
-        // short, or its get-up, whose end a later rush would take for its own).
-        if (engine::Animator* ani = guy.ani.Get()) {
-            ani->SetBool(PlayerStateRushAt::Grounded, true);
-            ani->SetTrigger("Reset");
-        }
+        StandOnTheGround(guy);
     }
     Particles(guy.psRun, true);
 }

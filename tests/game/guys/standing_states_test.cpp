@@ -234,9 +234,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, RadarCoolingTest,
                                            CoolingCase{"Short", 0.4f, 0.2f, 0.6f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A rival knocked down in mid-leap stands up and is walked by its agent, not its
-// controller: the controller last wrote "Grounded" in the air.
-TEST_F(StandingStatesTest, ARivalKnockedDownInTheAirWalksUprightAndItsNextRushLeavesTheGround) {
+// A rival knocked down in mid-leap comes back on its feet (it stands up, or is delivered
+// and reborn) and is walked by its agent, not its controller: the controller last wrote
+// "Grounded" in the air, and the animator was in the leap.
+class BackOnItsFeetTest : public StandingStatesTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BackOnItsFeetTest, ARivalKnockedDownInTheAirWalksUprightAndItsNextRushLeavesTheGround) {
+    const bool reborn = GetParam();
     engine::NavBakeInput ground;
     ground.AddBox({0, -0.5f, 0}, {60, 1, 60}, engine::NavSurface::Walkable);
     engine::Navigation::Bake(ground, "floor");
@@ -252,6 +256,14 @@ TEST_F(StandingStatesTest, ARivalKnockedDownInTheAirWalksUprightAndItsNextRushLe
     Until([&] { return rival.Position().y > 0.3f; }, 1);
     ASSERT_GT(rival.Position().y, 0.3f);
     rival.body->CurrentState(PlayerStateType::Faint);
+    if (reborn) {
+        Seconds(0.5f);
+        rival.body->CurrentState(PlayerStateType::Dead);
+        rival.character->SetActive(false);
+        Seconds(1);
+        rival.body->Reborn(far.root->transform());
+        rival.body->transform().position({0, 0, 0});
+    }
     Until([&] { return rival.State() == PlayerStateType::Idle; }, 3);
     ASSERT_EQ(rival.State(), PlayerStateType::Idle);
     ASSERT_FALSE(rival.mover->enabled());  // the brain walks it
@@ -278,5 +290,10 @@ TEST_F(StandingStatesTest, ARivalKnockedDownInTheAirWalksUprightAndItsNextRushLe
     EXPECT_GT(rushed, 1.0f);  // the leap, then the get-up
     EXPECT_EQ(rival.State(), PlayerStateType::Idle);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, BackOnItsFeetTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Reborn" : "StoodUp";
+                         });
 
 }  // namespace
