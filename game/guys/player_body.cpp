@@ -225,6 +225,9 @@ PlayerBody* PlayerBody::CloseFaint() {
 
 void PlayerBody::GameStart(bool started) {
     if (started) {
+        // The last match's end switched the player's own controller off; a match played
+        // over the same guys (a level rebuilt in place) must walk it again.
+        if (!NPC && personController) personController->enabled(true);
         CurrentState(PlayerStateType::Idle);
         return;
     }
