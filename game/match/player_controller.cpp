@@ -1,10 +1,12 @@
 #include "game/match/player_controller.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "engine/scene/fields.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/registry.h"
+#include "engine/tween/tween.h"
 #include "game/guys/player_body.h"
 #include "game/match/game_manager.h"
 #include "game/match/level_controller.h"
@@ -30,7 +32,8 @@ void PlayerController::PlayerDead(PlayerBody& who) {
         if (PlayerBody* g = guy.Get()) PlayerController::Instance().EndDead(*g);
     };
     if (who.NPC) {
-        Korvel::CommonKorvel::Invoke(rebornTime, rebirth);
+        // Tied to the guy, so that a level rebuilt in place can call it off (Rejoin).
+        Korvel::CommonKorvel::Invoke(rebornTime, rebirth).SetTarget(who.handleId());
         return;
     }
     GameManager::Instance().ShowDeadCount(rebornTime, rebirth);
@@ -78,6 +81,30 @@ void PlayerController::EndDead(PlayerBody& who) {
     Korvel::ScoreManager::Instance().IsStopScore(engine::Ref<engine::Transform>(&who.transform()),
                                                  false);
     if (!who.NPC) Korvel::CameraManager::Instance().Temporary(nullptr);
+}
+
+void PlayerController::Rejoin(PlayerBody& who, engine::Transform& bornPlace) {
+    const engine::Ref<engine::Transform> self(&who.transform());
+    Korvel::ScoreManager& scores = Korvel::ScoreManager::Instance();
+    const Korvel::PlayerScoreRow row = Korvel::ScoreManagerEx::Find(scores.Players(), self);
+    // What is left of the last match's death would act in this one: the rise out of the
+    // arena would switch the guy off, a rival's rebirth put it back at a birth place in the
+    // middle of play.
+    engine::TweenService::Get().KillTarget(who.handleId());
+    // Delivered (its scoring stopped, the player's countdown hidden at the end), dropped dead
+    // by its carrier at the end, or switched off: it stands up as at a rebirth, to wait.
+    if (who.CurrentState() == PlayerStateType::Dead || !who.gameObject().activeSelf() ||
+        (row && row->dead)) {
+        who.Reborn(bornPlace);
+        who.CurrentState(PlayerStateType::Wait);
+    }
+    if (std::find(Players.begin(), Players.end(), engine::Ref<PlayerBody>(&who)) == Players.end())
+        Players.emplace_back(&who);
+    if (row && row->dead) scores.IsStopScore(self, false);
+    // The camera may still follow the leader from the player's last death.
+    if (!who.NPC)
+        if (Korvel::CameraManager* camera = Korvel::CameraManager::instance.Get())
+            camera->Temporary(nullptr);
 }
 
 void RegisterRosterTypes() {

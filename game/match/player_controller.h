@@ -22,7 +22,8 @@ class PlayerController : public Korvel::Singleton<PlayerController> {
     float rebornTime = 5;  ///< seconds from death to rebirth, player and rivals alike [>= 0]
 
     // The live guys, in the order they joined or came back. Read by the NPC search and
-    // the faint check; guys append themselves on their first frame.
+    // the faint check; guys append themselves on their first frame, and Rejoin lists the
+    // guys of a level rebuilt in place again.
     static inline std::vector<engine::Ref<PlayerBody>> Players;
     // The human player's guy, set by that guy on its first frame.
     static inline engine::Ref<PlayerBody> Player;
@@ -39,6 +40,11 @@ class PlayerController : public Korvel::Singleton<PlayerController> {
     void FollowFirst();
     // The rebirth, unless the match has ended meanwhile.
     void EndDead(PlayerBody& who);
+    // A guy carried over into a level rebuilt in place, put at its new birth place by the
+    // level controller: whatever the last match left it in (dead, delivered, rising out of
+    // the arena), it stands there waiting for the next start, listed again at once and
+    // scoring. The player's guy takes the camera back.
+    void Rejoin(PlayerBody& who, engine::Transform& bornPlace);
 };
 
 // Registers the roster's component types for content files.
