@@ -18,8 +18,9 @@
 //                                         guy whose object is active, its number, its
 //                                         position and its hips' ([x, y, z] each)
 //
-// A guy is an integer: its spawn order in the current match, 0 being the first to enter
-// its first state (the player's guy, as the level controller spawns it first). Switches are
+// A guy is an integer: its spawn order in the current scene, 0 being the first to enter
+// its first state (the player's guy, as the level controller spawns it first); the matches
+// of a level rebuilt in place go on with the same guys and numbers. Switches are
 // written as they are recorded, before the new state's enter runs, so a switch made inside
 // an enter follows the one that caused it. A guy's join line is held back until its name
 // is known (it names itself and joins the scores after entering its first state), and the

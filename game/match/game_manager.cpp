@@ -10,6 +10,7 @@
 #include "engine/scene/world.h"
 #include "engine/tween/tween.h"
 #include "game/match/content_checks.h"
+#include "game/match/level_controller.h"
 #include "game/match/player_controller.h"
 #include "toolkit/core/common_korvel.h"
 #include "toolkit/core/event_manager.h"
@@ -88,6 +89,8 @@ void GameManager::BeforeBuild(const Korvel::LevelItemPuzzle& level, bool editor)
     if (!parent || editor) return;
     Korvel::LevelControllerPuzzle* list = Korvel::LevelControllerPuzzle::instance.Get();
     engine::Transform* root = parent;
+    // The guys of a level rebuilt in place are its controller's; none at a scene's start.
+    LevelController* before = LevelController::instance.Get();
     if (!list || !list->debugOpen) {
         if (!level.levelPrefab) {
             engine::Log::Error("Level \"" + LevelName(level) +
@@ -121,6 +124,14 @@ void GameManager::BeforeBuild(const Korvel::LevelItemPuzzle& level, bool editor)
         engine::Log::Error("Level \"" + LevelName(level) + "\" has no \"" + kBornPlace +
                            "\" object: the roster is created at the level's origin");
     PlayerController::Instance().GameBuild(false, born ? born->position() : root->position());
+    // The guys and their scores stay: the controller of the level built now (a new one, or
+    // the old one where it is not part of the level) takes them over before their level
+    // goes at the end of the frame. Left to a controller that goes with it, they would go
+    // too, and the next one would spawn new guys beside their nameless score rows.
+    LevelController* after = LevelController::instance.Get();
+    const bool afterGoes = after && root != parent && after->transform().IsChildOf(*parent) &&
+                           !after->transform().IsChildOf(*root);
+    if (before && after && !afterGoes) after->TakeGuys(*before);
 }
 
 void GameManager::GameBuild(bool /*editor*/) {}

@@ -43,7 +43,8 @@ class GameManager : public Korvel::Singleton<GameManager>, public Korvel::ILevel
     bool GameType() const;
 
     // The level list's callbacks. `level` is placed under `map` (or, with the list's
-    // debugOpen, the level already under it is kept) and the roster is created empty.
+    // debugOpen, the level already under it is kept) and the roster is created empty; on
+    // a rebuild the level's controller then takes over the guys of the one it replaces.
     void BeforeBuild(const Korvel::LevelItemPuzzle& level, bool editor = false) override;
     void GameBuild(bool editor = false) override;
 

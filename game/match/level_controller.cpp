@@ -5,8 +5,11 @@
 
 #include "engine/core/log.h"
 #include "engine/scene/fields.h"
+#include "engine/tween/tween.h"
+#include "game/guys/player_body.h"
 #include "game/match/game_manager.h"
 #include "game/match/level_setting.h"
+#include "game/match/player_controller.h"
 #include "toolkit/core/dict_pool.h"
 #include "toolkit/core/event_manager.h"
 #include "toolkit/core/korvel_extensions_collections.h"
@@ -17,6 +20,22 @@
 // A set-up that cannot give every guy a place (no setting, no birth places, an empty
 // entry) spawns nobody and says so, before any random draw: a half-spawned match would be
 // harder to notice than an empty one, and the draws of a good set-up stay as they are.
+
+namespace {
+
+int32_t IndexOf(const std::vector<engine::Ref<engine::Transform>>& places,
+                const engine::Ref<engine::Transform>& place) {
+    return static_cast<int32_t>(std::find(places.begin(), places.end(), place) - places.begin());
+}
+
+// The roster finds a guy's birth place by the root, whose direct child carries the guy.
+PlayerBody* GuyOf(const engine::Transform& root) {
+    for (int i = 0; i < root.childCount(); ++i)
+        if (PlayerBody* guy = root.GetChild(i).gameObject().GetComponent<PlayerBody>()) return guy;
+    return nullptr;
+}
+
+}  // namespace
 
 void LevelController::Fields(engine::FieldVisitor& v) {
     v("setting", setting);
@@ -59,17 +78,15 @@ engine::Transform& LevelController::Spawn(engine::Template* guy, engine::Transfo
     engine::Transform& root =
         Korvel::DictPool::instance->Create(guy, &place, false, true).transform();
     bornIndex[root.handleId()] = index;
+    guys_.emplace_back(&root);
     return root;
 }
 
 void LevelController::Start() {
-    if (CanSpawn()) {
+    // Guys taken over from the level this one replaced stand at their places already.
+    if (guys_.empty() && CanSpawn()) {
         const engine::Ref<engine::Transform> p = Korvel::KorvelExtensions::Rand(bornPlaces, 0);
-        const auto at = [this](const engine::Ref<engine::Transform>& place) {
-            return static_cast<int32_t>(std::find(bornPlaces.begin(), bornPlaces.end(), place) -
-                                        bornPlaces.begin());
-        };
-        engine::Transform& root = Spawn(setting->Player, *p, at(p));
+        engine::Transform& root = Spawn(setting->Player, *p, IndexOf(bornPlaces, p));
         player = &root;
         Korvel::KorvelExtensions::RandomRotateY(root);
         for (size_t i = 0; i < bornPlaces.size(); ++i) {
@@ -79,6 +96,60 @@ void LevelController::Start() {
         }
     }
     Korvel::EventManager::GameType.Add(this, &LevelController::GameStart);
+}
+
+void LevelController::TakeGuys(LevelController& before) {
+    // Read before anything changes: `before` may be this controller.
+    const engine::Ref<engine::Transform> taken = before.player;
+    std::vector<engine::Ref<engine::Transform>> rivals;
+    for (const engine::Ref<engine::Transform>& guy : before.guys_)
+        if (guy && guy != taken) rivals.push_back(guy);
+    const bool placesUsable =
+        !bornPlaces.empty() &&
+        std::all_of(bornPlaces.begin(), bornPlaces.end(), [](const auto& p) { return bool(p); });
+    if (!taken || !placesUsable) return;
+    guys_.clear();
+    bornIndex.clear();
+
+    const engine::Ref<engine::Transform> p = Korvel::KorvelExtensions::Rand(bornPlaces, 0);
+    Place(*taken, *p, IndexOf(bornPlaces, p));
+    player = taken;
+    auto next = rivals.begin();
+    for (size_t i = 0; i < bornPlaces.size() && next != rivals.end(); ++i) {
+        if (bornPlaces[i] == p) continue;
+        Place(**next++, *bornPlaces[i], static_cast<int32_t>(i));
+    }
+    const size_t guys = rivals.size() + 1;
+    if (guys == bornPlaces.size()) return;
+    const size_t out = static_cast<size_t>(rivals.end() - next);
+    engine::Log::Warning("LevelController on \"" + gameObject().Path() +
+                         "\": " + std::to_string(bornPlaces.size()) + " birth places for the " +
+                         std::to_string(guys) + " guys of the match: " +
+                         (out > 0 ? std::to_string(out) + " sit this level out"
+                                  : std::string("the spare places stay empty")));
+    // Kept under this level, so that the next build hands them on with the others.
+    for (; next != rivals.end(); ++next) {
+        engine::Transform& root = **next;
+        if (PlayerBody* guy = GuyOf(root)) engine::TweenService::Get().KillTarget(guy->handleId());
+        root.SetParent(&transform());
+        root.gameObject().SetActive(false);
+        guys_.push_back(*next);
+    }
+}
+
+void LevelController::Place(engine::Transform& root, engine::Transform& place, int32_t index) {
+    // Where the pool puts a new instance: at the place, facing its way; then turned.
+    root.SetParent(&place, false);
+    root.localPosition(engine::Vector3(0, 0, 0));
+    root.localRotation(engine::Quaternion(1, 0, 0, 0));
+    root.gameObject().SetActive(true);
+    bornIndex[root.handleId()] = index;
+    guys_.emplace_back(&root);
+    Korvel::KorvelExtensions::RandomRotateY(root);
+    if (PlayerBody* guy = GuyOf(root)) {
+        guy->transform().SetPositionAndRotation(place.position(), root.rotation());
+        PlayerController::Instance().Rejoin(*guy, place);
+    }
 }
 
 engine::Transform* LevelController::GetBornPlace(const engine::Transform* t) const {

@@ -5,8 +5,14 @@
 // player, starts the level timer and shows the leaderboard; when the timer runs out it
 // raises GameType false.
 //
+// On a level rebuilt in place (GameManager's reloadScene false) the controller in charge
+// after the build, the new level's own as the shipped arenas carry one, takes over the
+// guys of the level replaced (TakeGuys) instead of spawning new ones: the same guys, with
+// their names and score rows, play every match of the scene.
+//
 // Draws from the shared random source, in this order: the player's birth place (one
-// integer), the player's turn (one float), then one turn per rival in birth-place order.
+// integer), the player's turn (one float), then one turn per rival in birth-place order;
+// the same when it places guys taken over.
 
 #include <cstdint>
 #include <unordered_map>
@@ -41,6 +47,17 @@ class LevelController : public Korvel::Singleton<LevelController> {
     // nullptr for any other transform, or when that birth place is gone.
     engine::Transform* GetBornPlace(const engine::Transform* t) const;
 
+    // Called by the level builder once the roster of a rebuilt level is created, before
+    // this controller's first frame (or, when this controller outlives the build, with
+    // itself): the guys of `before` leave its level for this controller's birth places,
+    // the player at a random one and each rival at another in list order, turned at random
+    // and recorded in bornIndex as if spawned here, and rejoin the roster (Rejoin). The
+    // first frame then spawns nobody. A level with fewer birth places than guys leaves the
+    // rivals beyond them switched off, handed on to the next build; one with more leaves
+    // its spare places empty. Nothing is taken when this level has no usable birth place
+    // or `before` no player: the guys go with their level, and the first frame spawns.
+    void TakeGuys(LevelController& before);
+
     // Hub GameType listener: on true, the match starts.
     void GameStart(bool started);
     // The level timer's end: raises GameType false.
@@ -53,6 +70,10 @@ class LevelController : public Korvel::Singleton<LevelController> {
     // Whether the set-up is usable; logs what is wrong (naming this object) when not.
     bool CanSpawn() const;
     engine::Transform& Spawn(engine::Template* guy, engine::Transform& place, int32_t index);
+    void Place(engine::Transform& root, engine::Transform& place, int32_t index);
+
+    // The roots of the match's guys, the player's first: the ones spawned here or taken over.
+    std::vector<engine::Ref<engine::Transform>> guys_;
 
     // Between a start and the end it raised (or one raised elsewhere): a timer left running
     // after a graph ended the match must not end it a second time (and advance the level twice).

@@ -2,8 +2,9 @@
 // Small match scenes built in code: the level list with lettered levels, the object pool,
 // the game manager with its views, a map, a UI root whose graph hears "GameTypeChange"
 // and the hook the game manager forwards GameType on, and a level controller with birth
-// places. Guys are stand-ins: a root with one child carrying a StandInGuy, as the real
-// guy templates are laid out. Everything that happens is written to one journal, in order.
+// places (or none, for levels that bring their own). Guys are stand-ins: a root with one
+// child carrying a StandInGuy, as the real guy templates are laid out. Everything that
+// happens is written to one journal, in order.
 
 #include <gtest/gtest.h>
 
@@ -221,13 +222,15 @@ class MatchTest : public ::testing::Test {
         board.AddComponent<engine::graph::GraphMachine>().graph = boardGraph_.get();
         manager->scoreListView = &board.AddComponent<Korvel::UIScoreListView>();
 
-        engine::GameObject& controllerObject = w.CreateObject("LevelController");
-        controller = &controllerObject.AddComponent<LevelController>();
-        controller->setting = &setting;
-        for (int i = 0; i < births; ++i) {
-            engine::GameObject& place = w.CreateObject("Birth " + std::to_string(i));
-            place.transform().position(engine::Vector3(static_cast<float>(3 * i), 0, 0));
-            controller->bornPlaces.emplace_back(&place.transform());
+        if (sceneController) {
+            engine::GameObject& controllerObject = w.CreateObject("LevelController");
+            controller = &controllerObject.AddComponent<LevelController>();
+            controller->setting = &setting;
+            for (int i = 0; i < births; ++i) {
+                engine::GameObject& place = w.CreateObject("Birth " + std::to_string(i));
+                place.transform().position(engine::Vector3(static_cast<float>(3 * i), 0, 0));
+                controller->bornPlaces.emplace_back(&place.transform());
+            }
         }
         counter = &w.CreateObject("Ends").AddComponent<EndCounter>();
     }
@@ -265,6 +268,8 @@ class MatchTest : public ::testing::Test {
     bool deleteAll = false;
     bool debugOpen = false;
     bool reloadScene = true;
+    // Off for levels that bring their own level controller and birth places.
+    bool sceneController = true;
     GameManager* manager = nullptr;
     LevelController* controller = nullptr;
     EndCounter* counter = nullptr;
