@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -20,7 +21,9 @@
 #include "engine/nav/navigation.h"
 #include "engine/nav/navigation_system.h"
 #include "engine/physics/physics_system.h"
+#include "engine/scene/asset.h"
 #include "engine/scene/world.h"
+#include "game/match/game_manager.h"
 
 namespace {
 
@@ -50,8 +53,15 @@ class WholeMatchTest : public ::testing::Test {
         engine::graph::SceneVariables::Clear();
     }
 
-    static std::string Play(uint64_t seed, float seconds, int matches = 1) {
+    // With `reloadScene` false the shipped scene's GameNext rebuilds the level in place.
+    static std::string Play(uint64_t seed, float seconds, int matches = 1,
+                            bool reloadScene = true) {
         Fresh();
+        if (!reloadScene)
+            engine::World::Get().SetBuildScene(0, "Main", [](engine::Scene&) {
+                engine::LoadSceneContent("scenes/main");
+                engine::World::Get().FindFirstObjectByType<GameManager>()->reloadScene = false;
+            });
         std::ostringstream trace;
         app::HeadlessOptions options;
         options.seed = seed;
@@ -243,6 +253,102 @@ TEST_F(WholeMatchTest, TheSameSeedPlaysTheSameMatchesAndAnotherSeedOthers) {
     const std::string other = Play(6, seconds, 2);
     EXPECT_EQ(first, again);
     EXPECT_NE(first, other);
+}
+
+TEST_F(WholeMatchTest, MatchesOnALevelRebuiltInPlaceGoOnWithTheSameGuysAndTheirScores) {
+    constexpr int kMatches = 3;
+    const std::vector<json> lines = Parse(Play(2, 30, kMatches, false));
+    ASSERT_EQ(last.matches.size(), static_cast<size_t>(kMatches));
+
+    // By match, from the trace: its level, its deliveries, the guys active when its first
+    // position line is written, how far the player's guy walks, and who ranks at its end.
+    struct Seen {
+        std::string level;
+        int deliveries = 0;
+        size_t activeAtFirstPositions = 0;
+        double playerWalk = 0;
+        std::set<int> ranked;
+    };
+    std::vector<Seen> seen;
+    std::set<int> joined;
+    int joins = 0;
+    bool hadPositions = false;
+    std::vector<double> playerAt;
+    for (const json& l : lines) {
+        const std::string event = l["event"];
+        if (event == "join") {
+            ++joins;
+            joined.insert(l["guy"].get<int>());
+        } else if (event == "match" && l["running"].get<bool>()) {
+            seen.push_back({l["level"].get<std::string>()});
+            hadPositions = false;
+            playerAt.clear();
+        } else if (seen.empty()) {
+            continue;
+        } else if (event == "deliver") {
+            ++seen.back().deliveries;
+        } else if (event == "pos") {
+            if (!hadPositions) seen.back().activeAtFirstPositions = l["guys"].size();
+            hadPositions = true;
+            for (const json& g : l["guys"]) {
+                if (g["guy"] != 0) continue;
+                const std::vector<double> at = g["position"];
+                if (!playerAt.empty())
+                    seen.back().playerWalk += std::hypot(at[0] - playerAt[0], at[2] - playerAt[2]);
+                playerAt = at;
+            }
+        } else if (event == "end") {
+            const std::vector<int> ranking = l["ranking"];
+            seen.back().ranked = std::set<int>(ranking.begin(), ranking.end());
+        }
+    }
+    // Eight guys joined once for the whole run: none was spawned again.
+    EXPECT_EQ(joins, 8);
+    EXPECT_EQ(joined.size(), 8u);
+    ASSERT_EQ(seen.size(), static_cast<size_t>(kMatches));
+    for (size_t m = 0; m < seen.size(); ++m) {
+        SCOPED_TRACE(testing::Message() << "match " << m + 1 << " in " << seen[m].level);
+        EXPECT_EQ(seen[m].ranked, joined);
+        // Every guy stands in the arena at the start, the dead of the last match too, and
+        // the rivals still hunt: bodies are hauled in every match, and the player walks.
+        EXPECT_EQ(seen[m].activeAtFirstPositions, 8u);
+        EXPECT_GT(seen[m].deliveries, 0);
+        EXPECT_GT(seen[m].playerWalk, 5.0);
+        for (size_t k = 0; k < m; ++k) EXPECT_NE(seen[m].level, seen[k].level);
+    }
+
+    // The result the player sees: the same eight named rows, each score carried into the
+    // next match, and the player's own place, score and best.
+    std::map<std::string, app::LeaderboardRow> before;
+    int32_t best = 0;
+    for (size_t m = 0; m < last.matches.size(); ++m) {
+        SCOPED_TRACE(testing::Message() << "match " << m + 1);
+        const app::MatchResult& result = last.matches[m];
+        ASSERT_EQ(result.leaderboard.size(), 8u);
+        std::map<std::string, app::LeaderboardRow> rows;
+        for (const app::LeaderboardRow& row : result.leaderboard) {
+            EXPECT_FALSE(row.name.empty()) << "place " << row.place;
+            rows[row.name] = row;
+        }
+        ASSERT_EQ(rows.size(), 8u) << "eight names";
+        ASSERT_EQ(rows.count("Player"), 1u);
+        if (m > 0) {
+            int64_t gained = 0;
+            for (const auto& [name, row] : rows) {
+                ASSERT_EQ(before.count(name), 1u) << name << " is new in this match";
+                EXPECT_GE(row.score, before[name].score) << name;
+                EXPECT_GE(row.deaths, before[name].deaths) << name;
+                gained += row.score - before[name].score;
+            }
+            EXPECT_GT(gained, 0);
+        }
+        const app::LeaderboardRow& player = rows["Player"];
+        best = std::max(best, player.score);
+        EXPECT_EQ(result.ranking, "No. " + std::to_string(player.place));
+        EXPECT_EQ(result.score, std::to_string(player.score));
+        EXPECT_EQ(result.bestScore, std::to_string(best));
+        before = rows;
+    }
 }
 
 }  // namespace
