@@ -87,10 +87,10 @@ class MatchTrace : public engine::Component {
     double origin_ = 0;
     std::vector<Guy> guys_;  // index = number
     std::vector<KnownRow> rows_;
-    bool running_ = false;  // as the hub's GameType last said
+    bool running_ = false;      // as the hub's GameType last said
     double nextPositions_ = 0;  // trace time of the next pos line while running
-    int holding_ = -1;      // the guy whose join line is held back
-    std::string held_;      // the lines written meanwhile
+    int holding_ = -1;          // the guy whose join line is held back
+    std::string held_;          // the lines written meanwhile
 };
 
 }  // namespace app

@@ -20,8 +20,8 @@ using B = HumanBone;
 // A limp body goes no faster than a sprinting leap does (4 m/s across, 5 m/s up): what
 // would take it faster is a pose that jumped within a step, or a solver step squeezing a
 // light limb between heavy bodies, and either throws the body over the arena's walls.
-constexpr float kMaxBoneSpeed = 6;   // m/s
-constexpr float kMaxBoneTurn = 12;   // radians/s, about two turns a second
+constexpr float kMaxBoneSpeed = 6;  // m/s
+constexpr float kMaxBoneTurn = 12;  // radians/s, about two turns a second
 
 enum class Shape : uint8_t { Limb, Sphere, Across, Along };
 

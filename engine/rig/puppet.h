@@ -88,19 +88,18 @@ class Puppet final : public Component {
     // The object the animated skeleton is carried by (content field "reviveRoot"; none by
     // default). While the puppet is limp it rides across the ground below the ragdoll's
     // root, keeping its height and heading, so whatever follows the character (a camera, a
-    // walker after it) follows the body as it tumbles or is dragged off. A revival first
-    // moves it below the ragdoll's root, so a body that was dragged off gets up where it lies instead of flying back
-    // to where it fell. With a navigation mesh baked, it stands on the mesh point nearest
-    // to the root (within reviveSearchDistance): a body that came to rest against a wall,
-    // on a block or beyond the arena gets up where a walker can stand. Without a mesh, or
-    // with none that near, it keeps its height.
+    // walker after it) follows the body as it tumbles or is dragged off. A revival puts it
+    // below the root too, so a body that was dragged off gets up where it lies instead of
+    // flying back to where it fell. With a navigation mesh baked, it stands on the mesh
+    // point nearest to the root (within reviveSearchDistance): a body that came to rest
+    // against a wall, on a block or beyond the arena gets up where a walker can stand.
+    // Without a mesh, or with none that near, it keeps its height.
     Transform* reviveRoot() const { return reviveRoot_.Get(); }
     void reviveRoot(Transform* t) { reviveRoot_ = Ref<Transform>(t); }
     float reviveSearchDistance() const { return reviveSearchDistance_; }
     void reviveSearchDistance(float metres) {  ///< [Limit: >= 0]
         reviveSearchDistance_ = metres < 0 ? 0 : metres;
     }
-
 
     // Objects kept at the root bone's pose in both states (content field "followers"):
     // things that should ride on the body wherever it lies, such as the pick-up trigger.

@@ -129,7 +129,8 @@ TEST_F(MatchTraceTest, AStartNamesItsLevelAndEverySecondOfTheMatchHasTheActiveGu
     std::string kept;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
-        if (line.find("\"match\"") != std::string::npos || line.find("\"pos\"") != std::string::npos)
+        if (line.find("\"match\"") != std::string::npos ||
+            line.find("\"pos\"") != std::string::npos)
             kept += line + "\n";
     EXPECT_EQ(kept,
               "{\"t\":1.000,\"event\":\"match\",\"running\":true,\"level\":\"Long Hall\"}\n"

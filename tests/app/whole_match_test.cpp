@@ -17,11 +17,11 @@
 #include "app/registration.h"
 #include "engine/core/log.h"
 #include "engine/graph/scene_variables.h"
-#include "engine/scene/content_files.h"
 #include "engine/nav/navigation.h"
 #include "engine/nav/navigation_system.h"
 #include "engine/physics/physics_system.h"
 #include "engine/scene/asset.h"
+#include "engine/scene/content_files.h"
 #include "engine/scene/world.h"
 #include "game/match/game_manager.h"
 
@@ -108,7 +108,8 @@ std::map<std::string, std::pair<float, float>> ArenaInsides() {
         for (const json& c : o.value("components", json::array()))
             if (c.value("type", "") == "LevelControllerPuzzle")
                 for (const json& level : c["levelList"]) {
-                    const json file = engine::content::ReadFile(level["levelPrefab"].get<std::string>());
+                    const json file =
+                        engine::content::ReadFile(level["levelPrefab"].get<std::string>());
                     const json& root = file["template"];
                     for (const json& child : root["children"])
                         if (child["name"] == "Floor") {

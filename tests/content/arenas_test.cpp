@@ -102,7 +102,6 @@ TEST_F(ArenaContent, EachArenaHasEightBirthPlacesABornPlaceHolesAndAMeshThatReac
     }
 }
 
-
 // The walls are low enough to see over; their air walls keep in a body knocked down in
 // mid-leap right next to one and thrown at it as fast as a limp body goes.
 TEST_F(ArenaContent, ABodyThrownAtAWallFromMidLeapStaysInTheArena) {
@@ -113,7 +112,8 @@ TEST_F(ArenaContent, ABodyThrownAtAWallFromMidLeapStaysInTheArena) {
         engine::PhysicsSystem::Get().Reset();
         engine::PhysicsSystem::Install(engine::World::Get());
         engine::RigSystem::Get().Reset();
-        engine::GameObject& root = engine::Instantiate(engine::Assets::Load<engine::Template>(path));
+        engine::GameObject& root =
+            engine::Instantiate(engine::Assets::Load<engine::Template>(path));
         const engine::Vector3 floor =
             Korvel::KorvelExtensions::FindChildByName(root.transform(), "Floor")
                 ->gameObject()

@@ -213,7 +213,6 @@ TEST_F(DownStatesTest, ACarriedGuyWhoseCarrierIsDestroyedFaintsAtTheNextFrame) {
     EXPECT_NEAR(up, 2, 1.5f * kFrame);
 }
 
-
 // The camera rig follows the player's guy, which lies where its body lies: a fainted
 // player knocked away, then hauled off, stays in view.
 TEST_F(DownStatesTest, TheCameraFollowsAFaintedAndCarriedPlayersBody) {

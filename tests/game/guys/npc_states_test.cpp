@@ -335,17 +335,17 @@ TEST_P(NpcReAim, HeadsForWhereTheTargetStandsNow) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, NpcReAim,
     ::testing::Combine(
-        ::testing::Values(
-            ReAimCase{"Free", PlayerStateType::Idle, true, false, true},
-            ReAimCase{"Rushing", PlayerStateType::RushAt, true, false, false},
-            ReAimCase{"Carrying", PlayerStateType::Drag, true, false, false},
-            ReAimCase{"AgentStopped", PlayerStateType::Idle, true, true, false},
-            ReAimCase{"AgentOff", PlayerStateType::Idle, false, false, false},
-            ReAimCase{"TargetUp", PlayerStateType::Idle, true, false, true, PlayerStateType::Idle},
-            ReAimCase{"TargetCarrying", PlayerStateType::Idle, true, false, false,
-                      PlayerStateType::Drag, true},
-            ReAimCase{"TargetCarried", PlayerStateType::Idle, true, false, false,
-                      PlayerStateType::Drop, true}),
+        ::testing::Values(ReAimCase{"Free", PlayerStateType::Idle, true, false, true},
+                          ReAimCase{"Rushing", PlayerStateType::RushAt, true, false, false},
+                          ReAimCase{"Carrying", PlayerStateType::Drag, true, false, false},
+                          ReAimCase{"AgentStopped", PlayerStateType::Idle, true, true, false},
+                          ReAimCase{"AgentOff", PlayerStateType::Idle, false, false, false},
+                          ReAimCase{"TargetUp", PlayerStateType::Idle, true, false, true,
+                                    PlayerStateType::Idle},
+                          ReAimCase{"TargetCarrying", PlayerStateType::Idle, true, false, false,
+                                    PlayerStateType::Drag, true},
+                          ReAimCase{"TargetCarried", PlayerStateType::Idle, true, false, false,
+                                    PlayerStateType::Drop, true}),
         ::testing::Values(NpcStateType::SearchAlive, NpcStateType::SearchFaint)),
     [](const ::testing::TestParamInfo<std::tuple<ReAimCase, NpcStateType>>& info) {
         return std::string(std::get<0>(info.param).what) + "In" +
