@@ -1,5 +1,7 @@
 #include "engine/core/handle.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace engine {
@@ -52,6 +54,15 @@ Handled* Handled::Resolve(HandleId id) {
     if (id.index == 0 || id.index >= t.slots.size()) return nullptr;
     const Slot& s = t.slots[id.index];
     return s.generation == id.generation ? s.object : nullptr;
+}
+
+void DeadRefReached(HandleId id) {
+    if (id)
+        std::fprintf(stderr, "Reached through a Ref whose object is gone (slot %u, generation %u)\n",
+                     id.index, id.generation);
+    else
+        std::fprintf(stderr, "Reached through an empty Ref\n");
+    std::abort();
 }
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 // Handles that know when their object is gone. Every engine object a reference can point at
 // (scene objects, components, assets) derives from Handled; Ref<T> stores the slot index and
 // the generation, so a reference to a destroyed object tests as missing instead of dangling.
+// Reaching through one with -> or * is a fault that debug builds stop at once.
 
 #include <cstdint>
 #include <type_traits>
@@ -31,6 +32,9 @@ private:
     HandleId id_;
 };
 
+// Reports the reference (empty, or its object's old slot and generation) and aborts.
+[[noreturn]] void DeadRefReached(HandleId id);
+
 template <class T>
 class Ref {
 public:
@@ -46,8 +50,10 @@ public:
         Handled* h = Handled::Resolve(id_);
         return h ? static_cast<T*>(h) : nullptr;
     }
-    T* operator->() const { return Get(); }
-    T& operator*() const { return *Get(); }
+    // Reaching through a missing reference is a fault of the caller, caught in debug builds
+    // here rather than as a crash somewhere behind it; test first, or use Get().
+    T* operator->() const { return Checked(); }
+    T& operator*() const { return *Checked(); }
     explicit operator bool() const { return Get() != nullptr; }
     bool Alive() const { return Get() != nullptr; }
     // True when the reference was set, even if its object has died since.
@@ -64,6 +70,14 @@ public:
     friend bool operator==(const Ref& a, std::nullptr_t) { return !a.Get(); }
 
 private:
+    T* Checked() const {
+        T* p = Get();
+#ifndef NDEBUG
+        if (!p) DeadRefReached(id_);
+#endif
+        return p;
+    }
+
     HandleId id_;
 };
 

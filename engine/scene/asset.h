@@ -41,7 +41,7 @@ public:
     ~Asset() override;
     // The asset path it was loaded from ("settings/guy"); empty for one made in code.
     const std::string& path() const { return path_; }
-    std::string_view typeName() const;
+    std::string typeName() const;
 
     virtual void Fields(FieldVisitor&) {}
     // Reads the file's content; the default applies Fields. `file` is for error messages.

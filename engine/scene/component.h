@@ -34,7 +34,7 @@ public:
     bool isActiveAndEnabled() const;
 
     // The registered type name ("ScoreManager"), or the demangled class name.
-    std::string_view typeName() const;
+    std::string typeName() const;
 
     // Destroy was called on this component (not on its object): it goes at the end of the
     // frame. Its object's own mark is GameObject::destroyPending.

@@ -195,10 +195,8 @@ std::optional<std::string> WhyNotLoadable(std::string_view path) {
 
 Asset::~Asset() = default;
 
-std::string_view Asset::typeName() const {
-    thread_local std::string name;
-    name = TypeRegistry::NameOf(typeid(*this));
-    return name;
+std::string Asset::typeName() const {
+    return TypeRegistry::NameOf(typeid(*this));
 }
 
 void Asset::ReadContent(const json& content, const std::string& file) {

@@ -243,10 +243,8 @@ void Component::enabled(bool on) {
 
 bool Component::isActiveAndEnabled() const { return enabled_ && owner_->activeInHierarchy_; }
 
-std::string_view Component::typeName() const {
-    thread_local std::string name;
-    name = TypeRegistry::NameOf(typeid(*this));
-    return name;
+std::string Component::typeName() const {
+    return TypeRegistry::NameOf(typeid(*this));
 }
 
 RoutineHandle Component::StartCoroutine(Routine routine, std::string_view name) {

@@ -131,6 +131,32 @@ TEST_F(Lifecycle, DestructionHappensAtTheEndOfTheFrameAndReferencesThenTestMissi
     EXPECT_EQ(world.objectCount(), 1u);
 }
 
+// A reference is tested before it is reached through: reaching through a missing one is
+// the caller's fault, stopped on the spot in a debug build rather than crashing later.
+TEST_F(Lifecycle, ReachingThroughAMissingReferenceStopsADebugBuild) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "checked in debug builds only";
+#else
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    Spy& victim = Make("victim");
+    Ref<Spy> gone(&victim);
+    world.Destroy(victim.gameObject());
+    world.Frame(kFrame);
+    ASSERT_FALSE(gone);
+    EXPECT_DEATH(gone->transform(), "Reached through a Ref whose object is gone");
+    EXPECT_DEATH((void)*Ref<Spy>(), "Reached through an empty Ref");
+#endif
+}
+
+struct Marker : Component {};
+
+TEST_F(Lifecycle, TypeNamesDoNotShareStorage) {
+    Spy& a = Make("a");
+    const Marker& m = a.gameObject().AddComponent<Marker>();
+    // Two names in one expression: each its own string.
+    EXPECT_EQ(a.typeName() + "/" + m.typeName(), "Spy/Marker");
+}
+
 TEST_F(Lifecycle, UpdatesRunInCreationOrderAndSkipInactiveAndDisabledComponents) {
     Make("a");
     Spy& b = Make("b");
