@@ -1,8 +1,8 @@
 #pragma once
 // The movement a character is asked for, as a record on its object. Writers (the input
-// manager on the player's guy, the game's states on a rival) fill it in whenever they
+// manager on the player's character, a game's own logic on the others) fill it in whenever they
 // like; the ThirdPersonController on the same object reads it every frame. Nothing here
-// decays or resets: a record nobody writes keeps its last values, so a guy whose input is
+// decays or resets: a record nobody writes keeps its last values, so a character whose input is
 // paused carries on with the move it was last given.
 
 #include "engine/core/math.h"

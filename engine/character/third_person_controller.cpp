@@ -73,7 +73,7 @@ void ThirdPersonController::Fields(FieldVisitor& v) {
 }
 
 void ThirdPersonController::OnEnable() {
-    // Switched on again (a rival taken over from its agent), it starts from rest rather
+    // Switched on again (a character taken over from its agent), it starts from rest rather
     // than with what it had when it was switched off.
     planar_ = Vector3(0);
     vertical_ = 0;
@@ -97,7 +97,7 @@ void ThirdPersonController::Update() {
     if (dt <= 0 || !cc) return;
     MovementInput* in = Input();
     if (!cc->isActiveAndEnabled()) {
-        // A capsule switched off (a fainted guy) moves nowhere: gravity must not pile up,
+        // A capsule switched off (a character lying limp) moves nowhere: gravity must not pile up,
         // and a jump asked for meanwhile must not fire when it comes back.
         vertical_ = 0;
         grounded_ = false;
@@ -107,7 +107,7 @@ void ThirdPersonController::Update() {
     }
     if (!groundKnown_) {
         // What the capsule last touched is from before it was handed over (to an agent, or
-        // off while its guy lay fainted) or put somewhere: feel for the ground first, or a
+        // off while its character lay limp) or put somewhere: feel for the ground first, or a
         // jump asked for at once would be turned down on the ground it stands on.
         const Ref<ThirdPersonController> self(this);
         cc->Move(kUp * -kGroundProbe);

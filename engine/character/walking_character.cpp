@@ -36,7 +36,7 @@ WalkingCharacter BuildWalkingCharacter(const std::string& name, const Vector3& p
 
     GameObject& puppet = world.CreateObject("Puppet", &c.root->transform());
     puppet.layer(options.boneLayer);
-    c.ragdoll = BuildGuyRagdoll(puppet, c.character->transform(), {.layer = options.boneLayer});
+    c.ragdoll = BuildHumanoidRagdoll(puppet, c.character->transform(), {.layer = options.boneLayer});
     Physics::IgnoreLayerCollision(options.characterLayer, options.boneLayer);
     return c;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// A humanoid that walks: the pieces of the character platform put together the way a guy
-// is built, for demos, benchmarks and tests that need a whole character.
+// A humanoid that walks: the pieces of the character platform put together the way a game
+// character is built, for demos, benchmarks and tests that need a whole character.
 //
 //   root                       at `position`
 //     Character                CharacterController, MovementInput, ThirdPersonController,
@@ -12,7 +12,7 @@
 #include <string>
 
 #include "engine/core/math.h"
-#include "engine/rig/guy_ragdoll.h"
+#include "engine/rig/humanoid_ragdoll.h"
 
 namespace engine {
 
@@ -31,7 +31,7 @@ struct WalkingCharacter {
     MovementInput* input = nullptr;
     ThirdPersonController* mover = nullptr;
     Animator* animator = nullptr;
-    GuyRagdoll ragdoll;
+    HumanoidRagdoll ragdoll;
 };
 
 struct WalkingCharacterOptions {

@@ -5,7 +5,7 @@
 // layer of the mask, counts as ground; the bake's slope, clearance and erosion leave the
 // walls and obstacles out, and the largest-area rule drops the unreachable tops of blocks.
 // Colliders that move are left out: those with a Rigidbody on their object or on a parent
-// below the root. Round shapes (spheres, capsules) add nothing: they are props and guys.
+// below the root. Round shapes (spheres, capsules) add nothing: they are props and characters.
 
 #include <cstdint>
 #include <string_view>

@@ -1,6 +1,6 @@
 #pragma once
 // What a navigation mesh is baked from and how: walkable ground and solid obstacles as
-// world-space triangles, and the size of the guys that walk on it. Always our own geometry
+// world-space triangles, and the size of the walkers on it. Always our own geometry
 // (Detour does not validate mesh data, so nothing is ever loaded from a file).
 
 #include <cstdint>

@@ -8,7 +8,7 @@
 namespace engine {
 
 namespace {
-// How far from a destination the mesh is looked for: a hole's centre or a guy on a ledge
+// How far from a destination the mesh is looked for: a trigger's centre or a walker on a ledge
 // still gives the nearest walkable point beside it.
 constexpr float kDestinationSearch = 5;
 }  // namespace

@@ -64,7 +64,7 @@ NavigationSystem::NavigationSystem() {
 }
 
 void NavigationSystem::ConfigureCrowd(dtCrowd& crowd) {
-    // Between the library's sample "medium" and "good": clean passing in a crowd of guys
+    // Between the library's sample "medium" and "good": clean passing in a crowd of walkers
     // at a fraction of the default (depth 5) cost.
     dtObstacleAvoidanceParams params = *crowd.getObstacleAvoidanceParams(0);
     params.adaptiveDivs = 7;

@@ -10,9 +10,9 @@
 //              The joints between the bones are out of the world: kinematic bodies need
 //              none, and the carrier's hands stay exactly where the pose puts them.
 //   Dead (1)   every bone body is simulated under gravity and the joints hold the bones
-//              together. Each body keeps the velocity the pose was moving it at, so a guy
+//              together. Each body keeps the velocity the pose was moving it at, so a body
 //              knocked down mid-run tumbles on, but no faster than the bodies' own speed
-//              limits (Rigidbody::maxLinearVelocity; the builder of guy_ragdoll.h sets
+//              limits (Rigidbody::maxLinearVelocity; the builder of humanoid_ragdoll.h sets
 //              them). A pose can jump within a step (a quick blend into a new state, a
 //              character put somewhere), and the velocity of that jump is one no limb ever
 //              had: taken whole, it throws a body over a wall.
@@ -24,16 +24,16 @@
 // world space. Which is which is settled when the muscles are set.
 //
 // The bone colliders stay in the world in both states, so triggers see them alive and
-// limp (the pick-up of a fainted guy relies on that). They never meet each other (the
+// limp (a game that picks up a limp body by touch relies on that). They never meet each other (the
 // joints hold a limp body together; bones knocking about inside it only cost steps), nor
 // the triggers on the puppet object's direct children, such as the body's own pick-up
 // trigger, which rides on the hips and would overlap its own bones for good. The puppet
 // never changes state by itself. Joints that are not listed as muscle joints (a carrier's
 // grips on its hands) are left alone.
 //
-// The bones take their layer from the content; the builder (guy_ragdoll.h) gives them one.
+// The bones take their layer from the content; the builder (humanoid_ragdoll.h) gives them one.
 // A character controller collides with its own ragdoll unless the layer matrix keeps the
-// two apart, so a guy's capsule and its bones want different layers.
+// two apart, so a character's capsule and its bones want different layers.
 
 #include <array>
 #include <cstdint>

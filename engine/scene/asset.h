@@ -1,7 +1,7 @@
 #pragma once
-// Assets: what content files hold besides scenes. Settings (a guy's speeds, a level's
+// Assets: what content files hold besides scenes. Settings (a character's speeds, a level's
 // length), templates of objects, graphs. An asset is loaded once per process from its
-// asset path ("settings/guy" is assets/settings/guy.json) and lives until exit.
+// asset path ("settings/walk" is assets/settings/walk.json) and lives until exit.
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -39,7 +39,7 @@ private:
 class Asset : public Handled {
 public:
     ~Asset() override;
-    // The asset path it was loaded from ("settings/guy"); empty for one made in code.
+    // The asset path it was loaded from ("settings/walk"); empty for one made in code.
     const std::string& path() const { return path_; }
     std::string typeName() const;
 
@@ -94,7 +94,7 @@ public:
     }
     // Adds an asset made in code under a path, so content files can refer to it.
     static void Add(std::string path, std::unique_ptr<Asset> asset);
-    // The file of an asset path as messages name it: "assets/templates/rival.json".
+    // The file of an asset path as messages name it: "assets/templates/crate.json".
     static std::string FileOf(std::string_view path);
     static void Clear();  // tests
 };

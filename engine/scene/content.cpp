@@ -1,6 +1,6 @@
 // Content files: assets, templates and scenes read from the asset root.
 //
-// Every file is JSON. An asset file names its type ({"type": "GuySetting", ...fields}), a
+// Every file is JSON. An asset file names its type ({"type": "WalkSetting", ...fields}), a
 // template file holds one object node ({"template": {...}}), a scene file names its scene
 // and lists its top-level objects ({"scene": "Main", "objects": [...]}). Loading a file
 // never runs anything half-built: a template or scene is built completely, fields and
@@ -214,7 +214,7 @@ void Assets::SetRoot(fs::path root) {
 }
 
 std::string Assets::FileOf(std::string_view path) {
-    // Named from the root folder on ("assets/templates/rival.json"): short, and still
+    // Named from the root folder on ("assets/templates/crate.json"): short, and still
     // says which tree the file is in.
     const fs::path folder = Root().filename();
     return (folder / (std::string(path) + ".json")).generic_string();

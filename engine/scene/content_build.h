@@ -22,7 +22,7 @@ namespace engine {
 // What a template keeps of its content: the root object node, parsed once.
 struct Template::Data {
     nlohmann::json node;
-    std::string file;  // for messages: "assets/templates/rival.json", or "<code>"
+    std::string file;  // for messages: "assets/templates/crate.json", or "<code>"
     Builder builder;   // instead of `node`, for templates made in code
 };
 

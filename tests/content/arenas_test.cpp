@@ -11,7 +11,7 @@
 #include "engine/physics/colliders.h"
 #include "engine/physics/layers.h"
 #include "engine/physics/rigidbody.h"
-#include "engine/rig/guy_ragdoll.h"
+#include "engine/rig/humanoid_ragdoll.h"
 #include "engine/rig/puppet.h"
 #include "engine/rig/rig_system.h"
 #include "engine/scene/game_object.h"
@@ -127,8 +127,8 @@ TEST_F(ArenaContent, ABodyThrownAtAWallFromMidLeapStaysInTheArena) {
         engine::GameObject& character = world.CreateObject("Character", &guy.transform());
         engine::BuildHumanoidSkeleton(character.transform());
         engine::GameObject& puppet = world.CreateObject("Puppet", &guy.transform());
-        const engine::GuyRagdoll ragdoll =
-            engine::BuildGuyRagdoll(puppet, character.transform(), {.layer = GuyLayers::kRagdoll});
+        const engine::HumanoidRagdoll ragdoll =
+            engine::BuildHumanoidRagdoll(puppet, character.transform(), {.layer = GuyLayers::kRagdoll});
         for (int i = 0; i < 2; ++i) world.Frame(kFrame);
         ragdoll.puppet->state(engine::PuppetState::Dead);
         for (const engine::PuppetMuscle& m : ragdoll.puppet->muscles())

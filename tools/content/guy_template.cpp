@@ -27,7 +27,7 @@
 #include "engine/physics/colliders.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/rig/full_body_ik.h"
-#include "engine/rig/guy_ragdoll.h"
+#include "engine/rig/humanoid_ragdoll.h"
 #include "engine/rig/interaction.h"
 #include "engine/rig/puppet.h"
 #include "engine/scene/asset.h"
@@ -71,7 +71,7 @@ json& NodeAt(json& root, const std::string& path) {
 }
 
 // The path of a ragdoll bone below the puppet, as the file names it.
-std::string BonePath(const engine::GuyRagdoll& ragdoll, engine::HumanBone bone) {
+std::string BonePath(const engine::HumanoidRagdoll& ragdoll, engine::HumanBone bone) {
     std::string path;
     for (const engine::Transform* t = ragdoll.Bone(bone);
          t && !t->gameObject().GetComponent<engine::Puppet>(); t = t->parent())
@@ -84,7 +84,7 @@ std::string BonePath(const engine::GuyRagdoll& ragdoll, engine::HumanBone bone) 
 // grip goes first, and the puppet, which would otherwise take it for the bone's joint,
 // does not list the hand's bone joint (it stays in the world alive and limp, where it
 // only ever joins two kinematic bodies or holds the limp hand on).
-void PutGripsFirst(json& file, const engine::GuyRagdoll& ragdoll) {
+void PutGripsFirst(json& file, const engine::HumanoidRagdoll& ragdoll) {
     json& root = file.at("template");
     for (engine::HumanBone hand : {engine::HumanBone::LeftHand, engine::HumanBone::RightHand}) {
         const std::string path = BonePath(ragdoll, hand);
@@ -175,7 +175,7 @@ json GuyTemplate(bool rival) {
 
     engine::GameObject& puppetObject = world.CreateObject("Puppet", &root.transform());
     puppetObject.layer(GuyLayers::kRagdoll);
-    const engine::GuyRagdoll ragdoll = engine::BuildGuyRagdoll(puppetObject, character.transform(),
+    const engine::HumanoidRagdoll ragdoll = engine::BuildHumanoidRagdoll(puppetObject, character.transform(),
                                                                {.layer = GuyLayers::kRagdoll});
     // A body dragged off gets up where it lies, not where its guy stood when it fell.
     ragdoll.puppet->reviveRoot(&character.transform());

@@ -221,7 +221,7 @@ TEST_F(Interactions, APoseWrittenBetweenFramesIsNotOverwrittenWithAnOldOne) {
 
 TEST_F(Interactions, TheRagdollHandGoesWhereTheIKPutsTheAnimatedHand) {
     GameObject& puppetObject = world.CreateObject("Puppet");
-    GuyRagdoll r = BuildGuyRagdoll(puppetObject, character->transform());
+    HumanoidRagdoll r = BuildHumanoidRagdoll(puppetObject, character->transform());
     InteractionObject& obj = Object("cup", kInFront);
     system->StartInteraction(E::LeftHand, &obj, false);
     Seconds(0.5f);

@@ -20,7 +20,7 @@ TEST_F(PuppetTest, TheStandardRagdollHangsUnderThePuppetWithTheHipsFirst) {
     world.CreateObject("BodyHit", &puppetObject.transform());  // made before the ragdoll
     GameObject& character = world.CreateObject("Character");
     BuildHumanoidSkeleton(character.transform());
-    GuyRagdoll r = BuildGuyRagdoll(puppetObject, character.transform());
+    HumanoidRagdoll r = BuildHumanoidRagdoll(puppetObject, character.transform());
 
     Transform& first = puppetObject.transform().GetChild(0);
     EXPECT_EQ(first.name(), "mixamorig:Hips");
@@ -48,13 +48,13 @@ TEST_F(PuppetTest, BuildingRefusesAnIncompleteSkeletonAndASecondRagdoll) {
     GameObject& puppetObject = world.CreateObject("Puppet");
     GameObject& bare = world.CreateObject("Bare");
     world.CreateObject("mixamorig:Hips", &bare.transform());
-    EXPECT_THROW(BuildGuyRagdoll(puppetObject, bare.transform()), std::invalid_argument);
+    EXPECT_THROW(BuildHumanoidRagdoll(puppetObject, bare.transform()), std::invalid_argument);
     EXPECT_EQ(puppetObject.transform().childCount(), 0);
 
     GameObject& character = world.CreateObject("Character");
     BuildHumanoidSkeleton(character.transform());
-    BuildGuyRagdoll(puppetObject, character.transform());
-    EXPECT_THROW(BuildGuyRagdoll(puppetObject, character.transform()), std::invalid_argument);
+    BuildHumanoidRagdoll(puppetObject, character.transform());
+    EXPECT_THROW(BuildHumanoidRagdoll(puppetObject, character.transform()), std::invalid_argument);
 }
 
 TEST_F(PuppetTest, AliveTheBonesFollowTheAnimatedPose) {

@@ -14,7 +14,7 @@
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics_system.h"
 #include "engine/physics/rigidbody.h"
-#include "engine/rig/guy_ragdoll.h"
+#include "engine/rig/humanoid_ragdoll.h"
 #include "engine/rig/puppet.h"
 #include "engine/rig/rig_system.h"
 #include "engine/scene/world.h"
@@ -40,7 +40,7 @@ struct Guy {
     GameObject* root = nullptr;
     GameObject* character = nullptr;  // owns the animated skeleton
     GameObject* puppetObject = nullptr;
-    GuyRagdoll ragdoll;
+    HumanoidRagdoll ragdoll;
 
     Puppet& puppet() const { return *ragdoll.puppet; }
     Transform& Animated(HumanBone b) const { return *FindBone(character->transform(), b); }
@@ -94,9 +94,9 @@ class RigTest : public ::testing::Test {
         g.character = &world.CreateObject("Character", &g.root->transform());
         BuildHumanoidSkeleton(g.character->transform());
         g.puppetObject = &world.CreateObject("Puppet", &g.root->transform());
-        GuyRagdollOptions options;
+        HumanoidRagdollOptions options;
         options.layer = layer;
-        g.ragdoll = BuildGuyRagdoll(*g.puppetObject, g.character->transform(), options);
+        g.ragdoll = BuildHumanoidRagdoll(*g.puppetObject, g.character->transform(), options);
         return g;
     }
 

@@ -44,7 +44,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/render/virtual_camera.h"
 #include "engine/rig/full_body_ik.h"
-#include "engine/rig/guy_ragdoll.h"
+#include "engine/rig/humanoid_ragdoll.h"
 #include "engine/rig/interaction.h"
 #include "engine/rig/puppet.h"
 #include "engine/rig/rig_system.h"
@@ -104,7 +104,7 @@ struct LiveGuy {
     RadarSystem* radar = nullptr;
     BodyHit* bodyHit = nullptr;
     engine::Transform* bodyParent = nullptr;
-    engine::GuyRagdoll ragdoll;
+    engine::HumanoidRagdoll ragdoll;
 
     PlayerStateType State() const { return body->CurrentState(); }
     engine::Vector3 Position() const { return character->transform().position(); }
@@ -155,7 +155,7 @@ inline LiveGuy BuildLiveGuy(const std::string& name, const engine::Vector3& at,
     engine::GameObject& puppetObject = world.CreateObject("Puppet", &g.root->transform());
     puppetObject.layer(kRagdollLayer);
     g.ragdoll =
-        engine::BuildGuyRagdoll(puppetObject, bodyObject.transform(), {.layer = kRagdollLayer});
+        engine::BuildHumanoidRagdoll(puppetObject, bodyObject.transform(), {.layer = kRagdollLayer});
 
     g.body = &g.character->AddComponent<PlayerBody>();
     PlayerBody& b = *g.body;

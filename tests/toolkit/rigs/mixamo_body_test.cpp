@@ -2,7 +2,7 @@
 
 #include "toolkit/rigs/mixamo_body.h"
 
-#include "engine/rig/guy_ragdoll.h"
+#include "engine/rig/humanoid_ragdoll.h"
 #include "rigs_fixture.h"
 
 namespace Korvel::rigs_test {
@@ -16,7 +16,7 @@ TEST_F(Mixamo, FillsTheKeyBonesOfARagdollWithTheirBodiesAndColliders) {
     engine::GameObject& character = Object("Character");
     engine::BuildHumanoidSkeleton(character.transform());
     engine::GameObject& puppet = Object("Puppet");
-    engine::GuyRagdoll r = engine::BuildGuyRagdoll(puppet, character.transform());
+    engine::HumanoidRagdoll r = engine::BuildHumanoidRagdoll(puppet, character.transform());
 
     MixamoBody& m = puppet.AddComponent<MixamoBody>();
     m.OnValidate();
@@ -67,7 +67,7 @@ TEST_F(Mixamo, AComponentAddedToTheRootOfAGuyFindsTheAnimatedBonesFirst) {
     engine::GameObject& character = Object("Character", &guy.transform());
     engine::BuildHumanoidSkeleton(character.transform());
     engine::GameObject& puppet = Object("Puppet", &guy.transform());
-    engine::BuildGuyRagdoll(puppet, character.transform());
+    engine::BuildHumanoidRagdoll(puppet, character.transform());
     MixamoBody& m = guy.AddComponent<MixamoBody>();
     m.OnValidate();
     EXPECT_TRUE(m.hips.mussle->IsChildOf(character.transform()));

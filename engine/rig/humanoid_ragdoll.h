@@ -23,13 +23,13 @@ class Puppet;
 class Rigidbody;
 class Transform;
 
-struct GuyRagdollOptions {
+struct HumanoidRagdollOptions {
     int layer = -1;  ///< the bones' layer; -1: the puppet object's [Limit: -1..31]
     // Seconds a revival blends over (Puppet::blendTime). [Limit: >= 0]
     float blendTime = 0.3f;
 };
 
-struct GuyRagdoll {
+struct HumanoidRagdoll {
     Puppet* puppet = nullptr;
     Rigidbody* hips = nullptr;
     Rigidbody* leftHand = nullptr;
@@ -48,7 +48,7 @@ struct GuyRagdoll {
 // now, and puts a Puppet on `puppetObject` (or reuses the one there) that follows the
 // skeleton, alive. Throws std::invalid_argument when the skeleton under `skeletonOwner`
 // lacks a bone, or when `puppetObject` already has a "mixamorig:Hips" child.
-GuyRagdoll BuildGuyRagdoll(GameObject& puppetObject, Transform& skeletonOwner,
-                           const GuyRagdollOptions& options = {});
+HumanoidRagdoll BuildHumanoidRagdoll(GameObject& puppetObject, Transform& skeletonOwner,
+                                     const HumanoidRagdollOptions& options = {});
 
 }  // namespace engine

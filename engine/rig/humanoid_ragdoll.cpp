@@ -1,4 +1,4 @@
-#include "engine/rig/guy_ragdoll.h"
+#include "engine/rig/humanoid_ragdoll.h"
 
 #include <stdexcept>
 #include <string>
@@ -114,8 +114,8 @@ void Limit(CharacterJoint& j, float twist, float swing1, float swing2) {
 
 }  // namespace
 
-GuyRagdoll BuildGuyRagdoll(GameObject& puppetObject, Transform& skeletonOwner,
-                           const GuyRagdollOptions& options) {
+HumanoidRagdoll BuildHumanoidRagdoll(GameObject& puppetObject, Transform& skeletonOwner,
+                                     const HumanoidRagdollOptions& options) {
     Transform* targets[kHumanBoneCount] = {};
     std::string missing;
     for (int i = 0; i < kHumanBoneCount; ++i) {
@@ -125,14 +125,14 @@ GuyRagdoll BuildGuyRagdoll(GameObject& puppetObject, Transform& skeletonOwner,
                 (missing.empty() ? "" : ", ") + std::string(HumanBoneName(static_cast<B>(i)));
     }
     if (!missing.empty())
-        throw std::invalid_argument("BuildGuyRagdoll: the skeleton under \"" +
+        throw std::invalid_argument("BuildHumanoidRagdoll: the skeleton under \"" +
                                     skeletonOwner.gameObject().Path() + "\" has no " + missing);
     if (puppetObject.transform().Find(HumanBoneName(B::Hips)))
-        throw std::invalid_argument("BuildGuyRagdoll: \"" + puppetObject.Path() +
+        throw std::invalid_argument("BuildHumanoidRagdoll: \"" + puppetObject.Path() +
                                     "\" already has a ragdoll");
 
     const int layer = options.layer < 0 ? puppetObject.layer() : options.layer;
-    GuyRagdoll out;
+    HumanoidRagdoll out;
     std::vector<PuppetMuscle> muscles;
     Rigidbody* bodies[kHumanBoneCount] = {};
     for (int i = 0; i < kHumanBoneCount; ++i) {
