@@ -246,6 +246,23 @@ TEST_F(WholeMatchTest, ASeededMatchAddsUp) {
     EXPECT_FALSE(m.bestScore.empty());
 }
 
+// FNV-1a, 64 bits: small, and the same on every machine.
+uint64_t Hash(const std::string& text) {
+    uint64_t h = 14695981039346656037ull;
+    for (const unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+// The one golden value of the suite: a short seeded match, trace and all. A change that
+// moves play (a rule, a timing, the physics, a draw of the shared random source) changes
+// it; update it on purpose, and say in the commit why play moved. A change that should
+// not move play (a refactor, a speed-up) must leave it as it is.
+TEST_F(WholeMatchTest, ASeededMatchPlaysAsItAlwaysHas) {
+    constexpr uint64_t kGolden = 5185215755012027904ull;
+    const std::string trace = Play(7, 20);
+    EXPECT_EQ(Hash(trace), kGolden) << "seed 7, 20 s: " << trace.size() << " bytes of trace";
+}
+
 TEST_F(WholeMatchTest, TheSameSeedPlaysTheSameMatchesAndAnotherSeedOthers) {
     // Two matches each: the reload between them must repeat too.
     const float seconds = 8;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct Seen {
 
 inline int currentStep = 0;
 
+// Records the contacts its object receives, and fails the test on any that breaks the
+// protocol: a stay or an exit without its enter, a second enter before the exit. Every
+// test that puts a spy on a collider checks the protocol for free.
 struct Spy : Component {
     std::vector<Seen> seen;
     std::vector<ControllerColliderHit> hits;
@@ -36,16 +40,27 @@ struct Spy : Component {
     void Note(const char* kind, const Component& other) {
         seen.push_back({currentStep, std::string(kind) + " " + other.name()});
     }
-    void OnTriggerEnter(Collider& other) override { Note("Enter", other); }
-    void OnTriggerStay(Collider& other) override { Note("Stay", other); }
-    void OnTriggerExit(Collider& other) override { Note("Exit", other); }
+    void OnTriggerEnter(Collider& other) override {
+        Note("Enter", other);
+        Begin(touching_, other, "trigger");
+    }
+    void OnTriggerStay(Collider& other) override {
+        Note("Stay", other);
+        Expect(touching_, other, "trigger stay");
+    }
+    void OnTriggerExit(Collider& other) override {
+        Note("Exit", other);
+        End(touching_, other, "trigger");
+    }
     void OnCollisionEnter(const Collision& c) override {
         Note("CollisionEnter", *c.collider());
         collisions.push_back(c);
+        Begin(colliding_, *c.collider(), "collision");
     }
     void OnCollisionExit(const Collision& c) override {
         Note("CollisionExit", *c.collider());
         collisions.push_back(c);
+        End(colliding_, *c.collider(), "collision");
     }
     void OnControllerColliderHit(const ControllerColliderHit& hit) override {
         Note("Hit", *hit.collider());
@@ -63,6 +78,36 @@ struct Spy : Component {
         for (const Seen& s : seen) n += s.what == what;
         return n;
     }
+
+  private:
+    // Who is in contact now, by the other collider; an id, not a pointer, so that a
+    // collider destroyed mid-contact and a new one at its address are told apart.
+    using Open = std::vector<HandleId>;
+    void Begin(Open& open, const Collider& other, const char* kind) {
+        if (Find(open, other) != open.end())
+            ADD_FAILURE() << "step " << currentStep << ": a second " << kind << " enter from "
+                          << other.name() << " on " << name() << " before its exit";
+        else
+            open.push_back(other.handleId());
+    }
+    void Expect(Open& open, const Collider& other, const char* kind) {
+        if (Find(open, other) == open.end())
+            ADD_FAILURE() << "step " << currentStep << ": a " << kind << " from " << other.name()
+                          << " on " << name() << " without its enter";
+    }
+    void End(Open& open, const Collider& other, const char* kind) {
+        const auto it = Find(open, other);
+        if (it == open.end())
+            ADD_FAILURE() << "step " << currentStep << ": a " << kind << " exit from "
+                          << other.name() << " on " << name() << " without its enter";
+        else
+            open.erase(it);
+    }
+    static Open::iterator Find(Open& open, const Collider& other) {
+        return std::find(open.begin(), open.end(), other.handleId());
+    }
+
+    Open touching_, colliding_;
 };
 
 class PhysicsTest : public ::testing::Test {

@@ -1,12 +1,27 @@
 // Trigger volumes: enter on the first step of an overlap, stay on every later step, exit
 // when it ends; to both objects, in a fixed order.
 
+#include <gtest/gtest-spi.h>
+
 #include "physics_fixture.h"
 
 namespace engine::testing {
 namespace {
 
 using Trigger = PhysicsTest;
+
+// The spy every physics test uses fails on a contact out of turn.
+TEST_F(Trigger, TheSpyFailsAContactOutOfTurn) {
+    BoxCollider& zone = Box("zone", {0, 0, 0}, {2, 2, 2}, true);
+    SphereCollider& ball = Sphere("ball", {5, 0, 0}, 0.5f);
+    Spy& spy = SpyOn(zone);
+    EXPECT_NONFATAL_FAILURE(spy.OnTriggerStay(ball), "trigger stay from ball on zone without its enter");
+    EXPECT_NONFATAL_FAILURE(spy.OnTriggerExit(ball), "trigger exit from ball on zone without its enter");
+    spy.OnTriggerEnter(ball);
+    EXPECT_NONFATAL_FAILURE(spy.OnTriggerEnter(ball), "a second trigger enter from ball");
+    spy.OnTriggerExit(ball);
+    EXPECT_NONFATAL_FAILURE(spy.OnTriggerStay(ball), "without its enter");
+}
 
 TEST_F(Trigger, ASphereMovedThroughABoxEntersStaysAndLeaves) {
     BoxCollider& box = Box("box", {0, 0, 0}, {2, 2, 2}, true);
