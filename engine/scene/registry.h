@@ -1,6 +1,6 @@
 #pragma once
 // Names of component and asset types, and factories to make them from content files.
-// Modules register their types once at start-up (engine::RegisterSceneTypes and the like);
+// Modules register their types once at start-up (engine::RegisterUiTypes and the like);
 // static registrars are avoided because a static library drops what nothing references.
 
 #include <memory>
