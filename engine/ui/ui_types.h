@@ -3,7 +3,7 @@
 
 namespace engine {
 
-// "Text", "Image", "CanvasGroup", "EventSystem". Safe to call more than once.
+// "Text", "Image", "CanvasGroup", "EventSystem", "Toggle". Safe to call more than once.
 void RegisterUiTypes();
 
 }  // namespace engine
