@@ -161,7 +161,61 @@ std::string_view ModesOf(Type type) {
     }
 }
 
+// The bones a layer poses: those it lists, or all of them.
+void ReadMask(const Node& l, std::array<bool, kHumanBoneCount>& mask) {
+    if (!l.Has("mask")) {
+        mask.fill(true);
+        return;
+    }
+    const json& bones = l.List("mask");
+    for (size_t b = 0; b < bones.size(); ++b) {
+        const std::string label = fmt::format("mask[{}]", b);
+        const auto bone =
+            bones[b].is_string() ? HumanBoneFromName(bones[b].get<std::string>()) : std::nullopt;
+        if (!bone)
+            l.Fail(label, content::Expect("a bone name (\"mixamorig:Hips\", ...)", bones[b]));
+        mask[static_cast<int>(*bone)] = true;
+    }
+}
+
+int StateIndex(const AnimatorControllerLayer& layer, const Node& at, std::string_view key,
+               const std::string& name) {
+    for (size_t i = 0; i < layer.states.size(); ++i)
+        if (layer.states[i].name == name) return static_cast<int>(i);
+    at.Fail(key, fmt::format("the name of a state of this layer, not \"{}\"", name));
+}
+
 }  // namespace
+
+// One read, phase by phase, in file order. Everything goes into these members first: a
+// refused file leaves the controller as it was.
+struct AnimatorController::Reader {
+    using Listing = BehaviourListings::Listing;
+
+    void Parameters(const Node& root);
+    void Layers(const Node& root);
+
+    int ClaimHash(const Node& at, std::string_view key, const std::string& name);
+    int FindParameter(const std::string& name) const;
+    int FloatParameter(const Node& at, std::string_view key, const std::string& name) const;
+    AnimatorControllerParameter Parameter(const Node& p);
+    AnimatorControllerLayer Layer(const Node& l, size_t li);
+    void States(const Node& l, AnimatorControllerLayer& layer);
+    AnimatorState State(const Node& s, const AnimatorControllerLayer& layer);
+    void Blend(const Node& s, AnimatorState& state) const;
+    void Clip(const Node& s, const AnimatorState& state);
+    void Behaviours(const Node& s, std::vector<Listing>& out) const;
+    void Transitions(const Node& l, AnimatorControllerLayer& layer) const;
+    AnimatorStateTransition Transition(const Node& t, const AnimatorControllerLayer& layer) const;
+    AnimatorCondition Condition(const Node& c) const;
+
+    const std::string& file;
+    std::vector<AnimatorControllerParameter> parameters;
+    std::map<int, std::string> hashes;  // every hash given out, to catch two names on one
+    std::vector<AnimatorControllerLayer> layers;
+    std::vector<AnimationClip> clips;
+    std::unique_ptr<BehaviourListings> listings = std::make_unique<BehaviourListings>();
+};
 
 AnimatorController::AnimatorController() : behaviours_(std::make_unique<BehaviourListings>()) {}
 AnimatorController::~AnimatorController() = default;
@@ -178,237 +232,257 @@ void AnimatorController::ReadContent(const json& content, const std::string& fil
     const Node root(content, file, "");
     root.OnlyKeys({"type", "parameters", "layers"});
 
-    // Everything is read into locals first: a refused file leaves nothing half-read.
-    std::vector<AnimatorControllerParameter> parameters;
-    std::map<int, std::string> hashes;  // every hash given out, to catch two names on one
-    const auto claimHash = [&](const Node& at, std::string_view key, const std::string& name) {
-        const int hash = Animator::StringToHash(name);
-        auto [it, fresh] = hashes.emplace(hash, name);
-        if (!fresh && it->second != name)
-            at.Fail(key, fmt::format("a name whose hash differs from that of \"{}\"", it->second));
-        return hash;
-    };
+    Reader read{file};
+    read.Parameters(root);
+    read.Layers(root);
 
+    parameters_ = std::move(read.parameters);
+    layers_ = std::move(read.layers);
+    clips_ = std::move(read.clips);
+    behaviours_ = std::move(read.listings);
+    complaints_.clear();
+}
+
+int AnimatorController::Reader::ClaimHash(const Node& at, std::string_view key,
+                                          const std::string& name) {
+    const int hash = Animator::StringToHash(name);
+    auto [it, fresh] = hashes.emplace(hash, name);
+    if (!fresh && it->second != name)
+        at.Fail(key, fmt::format("a name whose hash differs from that of \"{}\"", it->second));
+    return hash;
+}
+
+// ---------------------------------------------------------------- parameters
+
+void AnimatorController::Reader::Parameters(const Node& root) {
     const json& paramList = root.List("parameters");
-    for (size_t i = 0; i < paramList.size(); ++i) {
-        const Node p = root.Element("parameters", i);
-        p.OnlyKeys({"name", "type", "default"});
-        AnimatorControllerParameter param;
-        param.name = p.String("name");
-        for (const auto& other : parameters)
-            if (other.name == param.name)
-                p.Fail("name", fmt::format("a name not given before, not \"{}\"", param.name));
-        param.nameHash = claimHash(p, "name", param.name);
-        param.type = p.Enum<Type>("type");
-        if (const json* d = p.Find("default")) {
-            switch (param.type) {
-                case Type::Float:
-                    param.defaultFloat = p.Number("default", 0);
-                    break;
-                case Type::Int:
-                    if (!d->is_number_integer())
-                        p.Fail("default", content::Expect("a whole number", *d));
-                    param.defaultInt = d->get<int>();
-                    break;
-                case Type::Bool:
-                    param.defaultBool = p.Bool("default", false);
-                    break;
-                case Type::Trigger:
-                    p.Fail("default", "no default for a trigger (it starts unset)");
-            }
-        }
-        parameters.push_back(std::move(param));
-    }
-    const auto findParameter = [&](const std::string& name) {
-        for (size_t i = 0; i < parameters.size(); ++i)
-            if (parameters[i].name == name) return static_cast<int>(i);
-        return -1;
-    };
+    for (size_t i = 0; i < paramList.size(); ++i)
+        parameters.push_back(Parameter(root.Element("parameters", i)));
+}
 
-    std::vector<AnimatorControllerLayer> layers;
-    std::vector<AnimationClip> clips;
-    auto listings = std::make_unique<BehaviourListings>();
+AnimatorControllerParameter AnimatorController::Reader::Parameter(const Node& p) {
+    p.OnlyKeys({"name", "type", "default"});
+    AnimatorControllerParameter param;
+    param.name = p.String("name");
+    for (const auto& other : parameters)
+        if (other.name == param.name)
+            p.Fail("name", fmt::format("a name not given before, not \"{}\"", param.name));
+    param.nameHash = ClaimHash(p, "name", param.name);
+    param.type = p.Enum<Type>("type");
+    if (const json* d = p.Find("default")) {
+        switch (param.type) {
+            case Type::Float:
+                param.defaultFloat = p.Number("default", 0);
+                break;
+            case Type::Int:
+                if (!d->is_number_integer())
+                    p.Fail("default", content::Expect("a whole number", *d));
+                param.defaultInt = d->get<int>();
+                break;
+            case Type::Bool:
+                param.defaultBool = p.Bool("default", false);
+                break;
+            case Type::Trigger:
+                p.Fail("default", "no default for a trigger (it starts unset)");
+        }
+    }
+    return param;
+}
+
+int AnimatorController::Reader::FindParameter(const std::string& name) const {
+    for (size_t i = 0; i < parameters.size(); ++i)
+        if (parameters[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+int AnimatorController::Reader::FloatParameter(const Node& at, std::string_view key,
+                                               const std::string& name) const {
+    const int index = FindParameter(name);
+    if (index < 0 || parameters[index].type != Type::Float)
+        at.Fail(key, fmt::format("the name of a Float parameter, not \"{}\"", name));
+    return index;
+}
+
+// ---------------------------------------------------------------- layers
+
+void AnimatorController::Reader::Layers(const Node& root) {
     const json& layerList = root.List("layers");
     if (layerList.empty()) root.Fail("layers", "at least one layer");
+    for (size_t li = 0; li < layerList.size(); ++li)
+        layers.push_back(Layer(root.Element("layers", li), li));
+}
 
-    for (size_t li = 0; li < layerList.size(); ++li) {
-        const Node l = root.Element("layers", li);
-        l.OnlyKeys({"name", "weight", "mask", "ikPass", "defaultState", "states", "transitions"});
-        AnimatorControllerLayer layer;
-        layer.name = l.String("name", li == 0 ? "Base Layer" : fmt::format("Layer {}", li));
-        for (const auto& other : layers)
-            if (other.name == layer.name)
-                l.Fail("name",
-                       fmt::format("a layer name not given before, not \"{}\"", layer.name));
-        claimHash(l, "name", layer.name);
-        layer.defaultWeight = l.Number("weight", 1);
-        if (!(layer.defaultWeight >= 0 && layer.defaultWeight <= 1))
-            l.Fail("weight", fmt::format("a weight from 0 to 1, not {}", layer.defaultWeight));
-        if (li == 0) layer.defaultWeight = 1;
-        layer.ikPass = l.Bool("ikPass", false);
-        if (l.Has("mask")) {
-            const json& bones = l.List("mask");
-            for (size_t b = 0; b < bones.size(); ++b) {
-                const std::string label = fmt::format("mask[{}]", b);
-                const auto bone = bones[b].is_string()
-                                      ? HumanBoneFromName(bones[b].get<std::string>())
-                                      : std::nullopt;
-                if (!bone)
-                    l.Fail(label,
-                           content::Expect("a bone name (\"mixamorig:Hips\", ...)", bones[b]));
-                layer.mask[static_cast<int>(*bone)] = true;
-            }
-        } else {
-            layer.mask.fill(true);
-        }
+AnimatorControllerLayer AnimatorController::Reader::Layer(const Node& l, size_t li) {
+    l.OnlyKeys({"name", "weight", "mask", "ikPass", "defaultState", "states", "transitions"});
+    AnimatorControllerLayer layer;
+    layer.name = l.String("name", li == 0 ? "Base Layer" : fmt::format("Layer {}", li));
+    for (const auto& other : layers)
+        if (other.name == layer.name)
+            l.Fail("name", fmt::format("a layer name not given before, not \"{}\"", layer.name));
+    ClaimHash(l, "name", layer.name);
+    layer.defaultWeight = l.Number("weight", 1);
+    if (!(layer.defaultWeight >= 0 && layer.defaultWeight <= 1))
+        l.Fail("weight", fmt::format("a weight from 0 to 1, not {}", layer.defaultWeight));
+    if (li == 0) layer.defaultWeight = 1;
+    layer.ikPass = l.Bool("ikPass", false);
+    ReadMask(l, layer.mask);
 
-        const json& stateList = l.List("states");
-        if (stateList.empty()) l.Fail("states", "at least one state");
-        listings->byState.emplace_back();
-        for (size_t si = 0; si < stateList.size(); ++si) {
-            const Node s = l.Element("states", si);
-            AnimatorState state;
-            state.name = s.String("name");
-            if (state.name == kAnyState) s.Fail("name", "a state name other than \"Any State\"");
-            for (const auto& other : layer.states)
-                if (other.name == state.name)
-                    s.Fail("name",
-                           fmt::format("a state name not given before in this layer, not \"{}\"",
-                                       state.name));
-            state.nameHash = claimHash(s, "name", state.name);
-            state.fullPath = layer.name + "." + state.name;
-            state.fullPathHash = claimHash(s, "name", state.fullPath);
-            state.motion = s.Enum<MotionKind>("motion", MotionKind::None);
-            if (state.motion == MotionKind::Locomotion)
-                s.OnlyKeys({"name", "motion", "length", "speed", "speedParameter", "loop", "clip",
-                            "behaviours", "blendParameter", "walkSpeed", "runSpeed"});
-            else
-                s.OnlyKeys({"name", "motion", "length", "speed", "speedParameter", "loop", "clip",
-                            "behaviours"});
-            state.length = s.Number("length", 1);
-            if (!(state.length > 0))
-                s.Fail("length", fmt::format("a length above 0 seconds, not {}", state.length));
-            state.speed = s.Number("speed", 1);
-            state.loop = s.Bool("loop", false);
-            const auto floatParameter = [&](std::string_view key, const std::string& name) {
-                const int index = findParameter(name);
-                if (index < 0 || parameters[index].type != Type::Float)
-                    s.Fail(key, fmt::format("the name of a Float parameter, not \"{}\"", name));
-                return index;
-            };
-            if (s.Has("speedParameter"))
-                state.speedParameter = floatParameter("speedParameter", s.String("speedParameter"));
-            if (state.motion == MotionKind::Locomotion) {
-                const std::string blendName = s.String("blendParameter", "MotionSpeed");
-                state.blendParameter = floatParameter("blendParameter", blendName);
-                state.blend.walkSpeed = s.Number("walkSpeed", state.blend.walkSpeed);
-                state.blend.runSpeed = s.Number("runSpeed", state.blend.runSpeed);
-                if (!(state.blend.walkSpeed > 0)) s.Fail("walkSpeed", "a speed above 0");
-                if (!(state.blend.runSpeed > state.blend.walkSpeed))
-                    s.Fail("runSpeed", "a speed above walkSpeed");
-            }
-            state.clip = s.String("clip", state.name);
+    States(l, layer);
+    if (l.Has("defaultState"))
+        layer.defaultState = StateIndex(layer, l, "defaultState", l.String("defaultState"));
+    Transitions(l, layer);
+    return layer;
+}
 
-            bool knownClip = false;
-            for (const AnimationClip& c : clips) {
-                if (c.name != state.clip) continue;
-                knownClip = true;
-                if (c.length != state.length)
-                    s.Fail("length",
-                           fmt::format("{} seconds, the length of clip \"{}\" in an earlier state",
-                                       c.length, c.name));
-            }
-            if (!knownClip) clips.push_back({state.clip, state.length});
+// ---------------------------------------------------------------- states
 
-            auto& stateListings = listings->byState.back().emplace_back();
-            const json& behaviourList = s.List("behaviours");
-            for (size_t bi = 0; bi < behaviourList.size(); ++bi) {
-                const Node b = s.Element("behaviours", bi);
-                const std::string type = b.String("type");
-                std::unique_ptr<StateMachineBehaviour> probe = BehaviourRegistry::Create(type);
-                if (!probe)
-                    b.Fail("type",
-                           fmt::format("a registered state behaviour type, not \"{}\"", type));
-                ReadJsonFields(b.value(), [&](FieldVisitor& v) { probe->Fields(v); }, file,
-                               b.field(), {"type"});
-                stateListings.push_back({type, b.value(), b.field()});
-            }
-            state.behaviourCount = static_cast<int>(behaviourList.size());
-            layer.states.push_back(std::move(state));
-        }
-
-        const auto findState = [&](const Node& at, std::string_view key, const std::string& name) {
-            for (size_t i = 0; i < layer.states.size(); ++i)
-                if (layer.states[i].name == name) return static_cast<int>(i);
-            at.Fail(key, fmt::format("the name of a state of this layer, not \"{}\"", name));
-        };
-        if (l.Has("defaultState"))
-            layer.defaultState = findState(l, "defaultState", l.String("defaultState"));
-
-        const json& transitionList = l.List("transitions");
-        for (size_t ti = 0; ti < transitionList.size(); ++ti) {
-            const Node t = l.Element("transitions", ti);
-            t.OnlyKeys({"from", "to", "conditions", "exitTime", "duration", "canTransitionToSelf"});
-            AnimatorStateTransition tr;
-            const std::string from = t.String("from");
-            tr.from = from == kAnyState ? -1 : findState(t, "from", from);
-            tr.to = findState(t, "to", t.String("to"));
-            tr.hasExitTime = t.Has("exitTime");
-            tr.exitTime = t.Number("exitTime", 0);
-            if (tr.hasExitTime && !(tr.exitTime >= 0))
-                t.Fail("exitTime", "a normalised time of 0 or more");
-            tr.duration = t.Number("duration", tr.duration);
-            if (!(tr.duration >= 0)) t.Fail("duration", "a blend of 0 seconds or more");
-            tr.canTransitionToSelf = t.Bool("canTransitionToSelf", false);
-            if (tr.canTransitionToSelf && tr.from >= 0)
-                t.Fail("canTransitionToSelf",
-                       "nothing here: only an \"Any State\" transition may set it");
-
-            const json& conditionList = t.List("conditions");
-            for (size_t ci = 0; ci < conditionList.size(); ++ci) {
-                const Node c = t.Element("conditions", ci);
-                c.OnlyKeys({"parameter", "mode", "threshold"});
-                AnimatorCondition cond;
-                const std::string name = c.String("parameter");
-                cond.parameter = findParameter(name);
-                if (cond.parameter < 0)
-                    c.Fail("parameter", fmt::format("the name of a parameter, not \"{}\"", name));
-                const Type type = parameters[cond.parameter].type;
-                cond.mode = c.Enum<Mode>("mode");
-                if (!ModeFits(type, cond.mode))
-                    c.Fail("mode", fmt::format("{} for the {} \"{}\", not \"{}\"", ModesOf(type),
-                                               EnumName(type), name, EnumName(cond.mode)));
-                const bool numeric = type == Type::Int || type == Type::Float;
-                if (numeric && !c.Has("threshold"))
-                    c.Fail("threshold", "a number (it is required)");
-                if (!numeric && c.Has("threshold"))
-                    c.Fail("threshold",
-                           fmt::format("nothing: a {} has no threshold", EnumName(type)));
-                cond.threshold = c.Number("threshold", 0);
-                if (type == Type::Int && cond.threshold != std::floor(cond.threshold))
-                    c.Fail("threshold", fmt::format("a whole number for the Int \"{}\"", name));
-                tr.conditions.push_back(cond);
-            }
-            if (tr.conditions.empty() && !tr.hasExitTime)
-                t.Fail("conditions",
-                       "a condition or an exit time (without either it would fire at once, every "
-                       "frame)");
-
-            const int index = static_cast<int>(layer.transitions.size());
-            if (tr.from < 0)
-                layer.anyStateTransitions.push_back(index);
-            else
-                layer.states[tr.from].transitions.push_back(index);
-            layer.transitions.push_back(std::move(tr));
-        }
-        layers.push_back(std::move(layer));
+void AnimatorController::Reader::States(const Node& l, AnimatorControllerLayer& layer) {
+    const json& stateList = l.List("states");
+    if (stateList.empty()) l.Fail("states", "at least one state");
+    auto& layerListings = listings->byState.emplace_back();
+    for (size_t si = 0; si < stateList.size(); ++si) {
+        const Node s = l.Element("states", si);
+        AnimatorState state = State(s, layer);
+        Clip(s, state);
+        auto& stateListings = layerListings.emplace_back();
+        Behaviours(s, stateListings);
+        state.behaviourCount = static_cast<int>(stateListings.size());
+        layer.states.push_back(std::move(state));
     }
+}
 
-    parameters_ = std::move(parameters);
-    layers_ = std::move(layers);
-    clips_ = std::move(clips);
-    behaviours_ = std::move(listings);
-    complaints_.clear();
+AnimatorState AnimatorController::Reader::State(const Node& s,
+                                                const AnimatorControllerLayer& layer) {
+    AnimatorState state;
+    state.name = s.String("name");
+    if (state.name == kAnyState) s.Fail("name", "a state name other than \"Any State\"");
+    for (const auto& other : layer.states)
+        if (other.name == state.name)
+            s.Fail("name", fmt::format("a state name not given before in this layer, not \"{}\"",
+                                       state.name));
+    state.nameHash = ClaimHash(s, "name", state.name);
+    state.fullPath = layer.name + "." + state.name;
+    state.fullPathHash = ClaimHash(s, "name", state.fullPath);
+    // The motion decides which keys are known, so it is read before they are checked.
+    state.motion = s.Enum<MotionKind>("motion", MotionKind::None);
+    if (state.motion == MotionKind::Locomotion)
+        s.OnlyKeys({"name", "motion", "length", "speed", "speedParameter", "loop", "clip",
+                    "behaviours", "blendParameter", "walkSpeed", "runSpeed"});
+    else
+        s.OnlyKeys(
+            {"name", "motion", "length", "speed", "speedParameter", "loop", "clip", "behaviours"});
+    state.length = s.Number("length", 1);
+    if (!(state.length > 0))
+        s.Fail("length", fmt::format("a length above 0 seconds, not {}", state.length));
+    state.speed = s.Number("speed", 1);
+    state.loop = s.Bool("loop", false);
+    if (s.Has("speedParameter"))
+        state.speedParameter = FloatParameter(s, "speedParameter", s.String("speedParameter"));
+    if (state.motion == MotionKind::Locomotion) Blend(s, state);
+    state.clip = s.String("clip", state.name);
+    return state;
+}
+
+void AnimatorController::Reader::Blend(const Node& s, AnimatorState& state) const {
+    const std::string blendName = s.String("blendParameter", "MotionSpeed");
+    state.blendParameter = FloatParameter(s, "blendParameter", blendName);
+    state.blend.walkSpeed = s.Number("walkSpeed", state.blend.walkSpeed);
+    state.blend.runSpeed = s.Number("runSpeed", state.blend.runSpeed);
+    if (!(state.blend.walkSpeed > 0)) s.Fail("walkSpeed", "a speed above 0");
+    if (!(state.blend.runSpeed > state.blend.walkSpeed))
+        s.Fail("runSpeed", "a speed above walkSpeed");
+}
+
+void AnimatorController::Reader::Clip(const Node& s, const AnimatorState& state) {
+    bool knownClip = false;
+    for (const AnimationClip& c : clips) {
+        if (c.name != state.clip) continue;
+        knownClip = true;
+        if (c.length != state.length)
+            s.Fail("length",
+                   fmt::format("{} seconds, the length of clip \"{}\" in an earlier state",
+                               c.length, c.name));
+    }
+    if (!knownClip) clips.push_back({state.clip, state.length});
+}
+
+// ---------------------------------------------------------------- behaviours
+
+void AnimatorController::Reader::Behaviours(const Node& s, std::vector<Listing>& out) const {
+    const json& behaviourList = s.List("behaviours");
+    for (size_t bi = 0; bi < behaviourList.size(); ++bi) {
+        const Node b = s.Element("behaviours", bi);
+        const std::string type = b.String("type");
+        std::unique_ptr<StateMachineBehaviour> probe = BehaviourRegistry::Create(type);
+        if (!probe)
+            b.Fail("type", fmt::format("a registered state behaviour type, not \"{}\"", type));
+        ReadJsonFields(b.value(), [&](FieldVisitor& v) { probe->Fields(v); }, file, b.field(),
+                       {"type"});
+        out.push_back({type, b.value(), b.field()});
+    }
+}
+
+// ---------------------------------------------------------------- transitions
+
+void AnimatorController::Reader::Transitions(const Node& l, AnimatorControllerLayer& layer) const {
+    const json& transitionList = l.List("transitions");
+    for (size_t ti = 0; ti < transitionList.size(); ++ti) {
+        AnimatorStateTransition tr = Transition(l.Element("transitions", ti), layer);
+        const int index = static_cast<int>(layer.transitions.size());
+        if (tr.from < 0)
+            layer.anyStateTransitions.push_back(index);
+        else
+            layer.states[tr.from].transitions.push_back(index);
+        layer.transitions.push_back(std::move(tr));
+    }
+}
+
+AnimatorStateTransition AnimatorController::Reader::Transition(
+    const Node& t, const AnimatorControllerLayer& layer) const {
+    t.OnlyKeys({"from", "to", "conditions", "exitTime", "duration", "canTransitionToSelf"});
+    AnimatorStateTransition tr;
+    const std::string from = t.String("from");
+    tr.from = from == kAnyState ? -1 : StateIndex(layer, t, "from", from);
+    tr.to = StateIndex(layer, t, "to", t.String("to"));
+    tr.hasExitTime = t.Has("exitTime");
+    tr.exitTime = t.Number("exitTime", 0);
+    if (tr.hasExitTime && !(tr.exitTime >= 0)) t.Fail("exitTime", "a normalised time of 0 or more");
+    tr.duration = t.Number("duration", tr.duration);
+    if (!(tr.duration >= 0)) t.Fail("duration", "a blend of 0 seconds or more");
+    tr.canTransitionToSelf = t.Bool("canTransitionToSelf", false);
+    if (tr.canTransitionToSelf && tr.from >= 0)
+        t.Fail("canTransitionToSelf", "nothing here: only an \"Any State\" transition may set it");
+
+    const json& conditionList = t.List("conditions");
+    for (size_t ci = 0; ci < conditionList.size(); ++ci)
+        tr.conditions.push_back(Condition(t.Element("conditions", ci)));
+    if (tr.conditions.empty() && !tr.hasExitTime)
+        t.Fail("conditions",
+               "a condition or an exit time (without either it would fire at once, every "
+               "frame)");
+    return tr;
+}
+
+AnimatorCondition AnimatorController::Reader::Condition(const Node& c) const {
+    c.OnlyKeys({"parameter", "mode", "threshold"});
+    AnimatorCondition cond;
+    const std::string name = c.String("parameter");
+    cond.parameter = FindParameter(name);
+    if (cond.parameter < 0)
+        c.Fail("parameter", fmt::format("the name of a parameter, not \"{}\"", name));
+    const Type type = parameters[cond.parameter].type;
+    cond.mode = c.Enum<Mode>("mode");
+    if (!ModeFits(type, cond.mode))
+        c.Fail("mode", fmt::format("{} for the {} \"{}\", not \"{}\"", ModesOf(type),
+                                   EnumName(type), name, EnumName(cond.mode)));
+    const bool numeric = type == Type::Int || type == Type::Float;
+    if (numeric && !c.Has("threshold")) c.Fail("threshold", "a number (it is required)");
+    if (!numeric && c.Has("threshold"))
+        c.Fail("threshold", fmt::format("nothing: a {} has no threshold", EnumName(type)));
+    cond.threshold = c.Number("threshold", 0);
+    if (type == Type::Int && cond.threshold != std::floor(cond.threshold))
+        c.Fail("threshold", fmt::format("a whole number for the Int \"{}\"", name));
+    return cond;
 }
 
 int AnimatorController::FindParameter(int nameHash) const {

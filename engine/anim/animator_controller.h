@@ -171,6 +171,7 @@ class AnimatorController : public Asset {
 
   private:
     struct BehaviourListings;
+    struct Reader;  // ReadContent's phases; a refused file leaves the controller as it was
     std::vector<AnimatorControllerParameter> parameters_;
     std::vector<AnimatorControllerLayer> layers_;
     std::vector<AnimationClip> clips_;
