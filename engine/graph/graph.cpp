@@ -40,6 +40,13 @@ struct Graph::Data {
         size_t from, to;    // node indices
         std::string fromPort, toPort;
     };
+    // Node indices by id, for the links; only while the file is read.
+    using Index = std::map<std::string, size_t, std::less<>>;
+
+    Index ReadNodes(const json& content);
+    void ReadLinks(const json& content, const char* list, const Index& index);
+    NodeSpec ReadNode(const json& n, size_t i, const Index& index) const;
+    Link ReadLink(const json& l, std::string field, const Index& index) const;
 
     std::string file;
     std::vector<NodeSpec> nodes;
@@ -75,6 +82,47 @@ std::string KindOf(const Node& node, std::string_view key) {
     return "";
 }
 
+void CheckTopLevel(const json& content, const std::string& file) {
+    if (!content.is_object())
+        throw ContentError(
+            file, "", "",
+            "a graph ({\"type\": \"Graph\", \"nodes\": [...]}), not " + DescribeJson(content));
+    for (const auto& [key, v] : content.items())
+        if (key != "type" && key != "nodes" && key != "flows" && key != "values")
+            throw ContentError(file, "", key,
+                               "only the keys type, nodes, flows and values in a graph");
+}
+
+// A node's id: the links name nodes as "id.port", so it has no dots.
+const std::string& NodeId(const json& n, const std::string& file, const std::string& at) {
+    auto id = n.find("id");
+    if (id == n.end() || !id->is_string() || id->get_ref<const std::string&>().empty() ||
+        id->get_ref<const std::string&>().find('.') != std::string::npos)
+        throw ContentError(file, "", at + ".id",
+                           "the node's id: a non-empty string without dots" +
+                               (id == n.end() ? std::string() : ", not " + DescribeJson(*id)));
+    return id->get_ref<const std::string&>();
+}
+
+const std::string& NodeType(const json& v, const std::string& file, const std::string& field) {
+    if (!v.is_string() || !NodeRegistry::Find(v.get_ref<const std::string&>())) {
+        std::string known;
+        for (const std::string& name : NodeRegistry::Names())
+            known += (known.empty() ? "" : ", ") + name;
+        throw ContentError(
+            file, "", field + ".node",
+            fmt::format("a registered node type ({}), not {}", known, DescribeJson(v)));
+    }
+    return v.get_ref<const std::string&>();
+}
+
+ContentError PortError(const std::string& file, const std::string& field, const Node& node,
+                       std::string_view what, const std::string& ports, std::string_view key) {
+    return ContentError(file, "", field,
+                        fmt::format("{} of node \"{}\" ({}: {}), not \"{}\"{}", what, node.id(),
+                                    node.typeName(), ports, key, KindOf(node, key)));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the asset
@@ -98,101 +146,9 @@ size_t Graph::nodeCount() const {
 void Graph::ReadContent(const json& content, const std::string& file) {
     auto data = std::make_unique<Data>();
     data->file = file;
-    if (!content.is_object())
-        throw ContentError(
-            file, "", "",
-            "a graph ({\"type\": \"Graph\", \"nodes\": [...]}), not " + DescribeJson(content));
-    for (const auto& [key, v] : content.items())
-        if (key != "type" && key != "nodes" && key != "flows" && key != "values")
-            throw ContentError(file, "", key,
-                               "only the keys type, nodes, flows and values in a graph");
-
-    std::map<std::string, size_t, std::less<>> index;
-    if (auto nodes = content.find("nodes"); nodes != content.end()) {
-        if (!nodes->is_array())
-            throw ContentError(file, "", "nodes", "an array of nodes, not " + DescribeJson(*nodes));
-        for (size_t i = 0; i < nodes->size(); ++i) {
-            const json& n = (*nodes)[i];
-            const std::string at = fmt::format("nodes[{}]", i);
-            if (!n.is_object())
-                throw ContentError(file, "", at,
-                                   "a node ({\"id\": ..., \"node\": ...}), not " + DescribeJson(n));
-            auto id = n.find("id");
-            if (id == n.end() || !id->is_string() || id->get_ref<const std::string&>().empty() ||
-                id->get_ref<const std::string&>().find('.') != std::string::npos)
-                throw ContentError(
-                    file, "", at + ".id",
-                    "the node's id: a non-empty string without dots" +
-                        (id == n.end() ? std::string() : ", not " + DescribeJson(*id)));
-            Data::NodeSpec spec;
-            spec.id = id->get<std::string>();
-            const std::string field = NodeField(spec.id);
-            if (index.count(spec.id))
-                throw ContentError(
-                    file, "", field + ".id",
-                    fmt::format("an id no other node has (\"{}\" is given twice)", spec.id));
-            for (const auto& [key, v] : n.items()) {
-                if (key == "id") continue;
-                if (key == "node") {
-                    if (!v.is_string() || !NodeRegistry::Find(v.get_ref<const std::string&>())) {
-                        std::string known;
-                        for (const std::string& name : NodeRegistry::Names())
-                            known += (known.empty() ? "" : ", ") + name;
-                        throw ContentError(file, "", field + ".node",
-                                           fmt::format("a registered node type ({}), not {}", known,
-                                                       DescribeJson(v)));
-                    }
-                    spec.type = v.get<std::string>();
-                } else if (key == "settings" || key == "inputs") {
-                    if (!v.is_object())
-                        throw ContentError(file, "", field + "." + key,
-                                           "an object by name, not " + DescribeJson(v));
-                    (key == "settings" ? spec.settings : spec.inputs) = v;
-                } else {
-                    throw ContentError(file, "", field + "." + key,
-                                       "only id, node, settings and inputs in a node");
-                }
-            }
-            if (spec.type.empty())
-                throw ContentError(file, "", field + ".node",
-                                   "the node's type (\"node\": \"Branch\")");
-            index.emplace(spec.id, data->nodes.size());
-            data->nodes.push_back(std::move(spec));
-        }
-    }
-
-    for (const char* list : {"flows", "values"}) {
-        auto links = content.find(list);
-        if (links == content.end()) continue;
-        if (!links->is_array())
-            throw ContentError(
-                file, "", list,
-                "an array of [\"node.port\", \"node.port\"] pairs, not " + DescribeJson(*links));
-        for (size_t i = 0; i < links->size(); ++i) {
-            const json& l = (*links)[i];
-            Data::Link link;
-            link.field = fmt::format("{}[{}]", list, i);
-            if (!l.is_array() || l.size() != 2 || !l[0].is_string() || !l[1].is_string())
-                throw ContentError(file, "", link.field,
-                                   "a pair [\"node.port\", \"node.port\"], not " + DescribeJson(l));
-            for (int end = 0; end < 2; ++end) {
-                const std::string& text = l[end].get_ref<const std::string&>();
-                const size_t dot = text.find('.');
-                if (dot == std::string::npos || dot == 0 || dot + 1 == text.size())
-                    throw ContentError(file, "", link.field,
-                                       fmt::format("\"node.port\", not \"{}\"", text));
-                auto node = index.find(std::string_view(text).substr(0, dot));
-                if (node == index.end())
-                    throw ContentError(file, "", link.field,
-                                       fmt::format("the id of a node of this graph, not \"{}\"",
-                                                   text.substr(0, dot)));
-                (end == 0 ? link.from : link.to) = node->second;
-                (end == 0 ? link.fromPort : link.toPort) = text.substr(dot + 1);
-            }
-            (std::string_view(list) == "flows" ? data->flows : data->values)
-                .push_back(std::move(link));
-        }
-    }
+    CheckTopLevel(content, file);
+    const Data::Index index = data->ReadNodes(content);
+    for (const char* list : {"flows", "values"}) data->ReadLinks(content, list, index);
 
     // The ports are only known once the nodes exist; a graph that fails keeps what it had.
     std::swap(data_, data);
@@ -202,6 +158,86 @@ void Graph::ReadContent(const json& content, const std::string& file) {
         std::swap(data_, data);
         throw;
     }
+}
+
+Graph::Data::Index Graph::Data::ReadNodes(const json& content) {
+    Index index;
+    if (auto list = content.find("nodes"); list != content.end()) {
+        if (!list->is_array())
+            throw ContentError(file, "", "nodes", "an array of nodes, not " + DescribeJson(*list));
+        for (size_t i = 0; i < list->size(); ++i) {
+            NodeSpec spec = ReadNode((*list)[i], i, index);
+            index.emplace(spec.id, nodes.size());
+            nodes.push_back(std::move(spec));
+        }
+    }
+    return index;
+}
+
+Graph::Data::NodeSpec Graph::Data::ReadNode(const json& n, size_t i, const Index& index) const {
+    const std::string at = fmt::format("nodes[{}]", i);
+    if (!n.is_object())
+        throw ContentError(file, "", at,
+                           "a node ({\"id\": ..., \"node\": ...}), not " + DescribeJson(n));
+    NodeSpec spec;
+    spec.id = NodeId(n, file, at);
+    const std::string field = NodeField(spec.id);
+    if (index.count(spec.id))
+        throw ContentError(file, "", field + ".id",
+                           fmt::format("an id no other node has (\"{}\" is given twice)", spec.id));
+    for (const auto& [key, v] : n.items()) {
+        if (key == "id") continue;
+        if (key == "node") {
+            spec.type = NodeType(v, file, field);
+        } else if (key == "settings" || key == "inputs") {
+            if (!v.is_object())
+                throw ContentError(file, "", field + "." + key,
+                                   "an object by name, not " + DescribeJson(v));
+            (key == "settings" ? spec.settings : spec.inputs) = v;
+        } else {
+            throw ContentError(file, "", field + "." + key,
+                               "only id, node, settings and inputs in a node");
+        }
+    }
+    if (spec.type.empty())
+        throw ContentError(file, "", field + ".node", "the node's type (\"node\": \"Branch\")");
+    return spec;
+}
+
+void Graph::Data::ReadLinks(const json& content, const char* list, const Index& index) {
+    auto links = content.find(list);
+    if (links == content.end()) return;
+    if (!links->is_array())
+        throw ContentError(
+            file, "", list,
+            "an array of [\"node.port\", \"node.port\"] pairs, not " + DescribeJson(*links));
+    std::vector<Link>& into = std::string_view(list) == "flows" ? flows : values;
+    for (size_t i = 0; i < links->size(); ++i)
+        into.push_back(ReadLink((*links)[i], fmt::format("{}[{}]", list, i), index));
+}
+
+Graph::Data::Link Graph::Data::ReadLink(const json& l, std::string field,
+                                        const Index& index) const {
+    Link link;
+    link.field = std::move(field);
+    if (!l.is_array() || l.size() != 2 || !l[0].is_string() || !l[1].is_string())
+        throw ContentError(file, "", link.field,
+                           "a pair [\"node.port\", \"node.port\"], not " + DescribeJson(l));
+    for (int end = 0; end < 2; ++end) {
+        const std::string& text = l[end].get_ref<const std::string&>();
+        const size_t dot = text.find('.');
+        if (dot == std::string::npos || dot == 0 || dot + 1 == text.size())
+            throw ContentError(file, "", link.field,
+                               fmt::format("\"node.port\", not \"{}\"", text));
+        auto node = index.find(std::string_view(text).substr(0, dot));
+        if (node == index.end())
+            throw ContentError(
+                file, "", link.field,
+                fmt::format("the id of a node of this graph, not \"{}\"", text.substr(0, dot)));
+        (end == 0 ? link.from : link.to) = node->second;
+        (end == 0 ? link.fromPort : link.toPort) = text.substr(dot + 1);
+    }
+    return link;
 }
 
 // ---------------------------------------------------------------- building
@@ -240,91 +276,101 @@ bool Flow::alive() const {
 }
 
 void GraphInstance::Build() {
-    const Graph::Data& data = *graph_->data_;
-    const std::string& file = data.file;
-
-    for (const Graph::Data::NodeSpec& spec : data.nodes) {
-        const NodeRegistry::Factory factory = NodeRegistry::Find(spec.type);
-        const std::string field = NodeField(spec.id);
-        if (!factory)
-            throw ContentError(file, "", field + ".node",
-                               fmt::format("a registered node type, not \"{}\"", spec.type));
-        std::unique_ptr<Node> node = factory();
-        node->id_ = spec.id;
-        node->type_ = spec.type;
-        node->graph_ = this;
-        try {
-            ReadJsonFields(
-                spec.settings, [&](FieldVisitor& v) { node->Fields(v); }, file,
-                field + ".settings");
-            node->Definition();
-        } catch (const ContentError&) {
-            throw;
-        } catch (const NodeSettingError& e) {
-            throw ContentError(file, "", field + ".settings." + e.field(), e.what());
-        } catch (const std::exception& e) {
-            throw ContentError(
-                file, "", field,
-                fmt::format("{} node that can be built ({})", WithArticle(spec.type), e.what()));
-        }
-
-        for (const auto& [key, v] : spec.inputs.items()) {
-            ValueInput* input = node->FindValueInput(key);
-            if (!input)
-                throw ContentError(
-                    file, "", field + ".inputs." + key,
-                    fmt::format("a value input of {} ({}), not \"{}\"{}", spec.type,
-                                KeyList(node->valueInputs()), key, KindOf(*node, key)));
-            Value constant;
-            if (!ValueFromJson(v, input->type(), constant))
-                throw ContentError(
-                    file, "", field + ".inputs." + key,
-                    input->type() == ValueType::Transform || input->type() == ValueType::GameObject
-                        ? "null (a graph file cannot name scene objects; connect the input "
-                          "instead), not " +
-                              DescribeJson(v)
-                        : fmt::format("{} constant, not {}",
-                                      WithArticle(ValueTypeName(input->type())), DescribeJson(v)));
-            input->constant_ = std::move(constant);
-            input->hasConstant_ = true;
-        }
-
+    for (const Graph::Data::NodeSpec& spec : graph_->data_->nodes) {
+        std::unique_ptr<Node> node = MakeNode(spec.id, spec.type, spec.settings);
+        SetConstants(*node, spec.inputs);
         if (auto* n = dynamic_cast<OnStart*>(node.get())) startNodes_.push_back(n);
         if (auto* n = dynamic_cast<CustomEvent*>(node.get())) customEvents_.push_back(n);
         if (auto* n = dynamic_cast<HookEventNode*>(node.get())) hookNodes_.push_back(n);
         nodes_.push_back(std::move(node));
     }
+    ConnectFlows();
+    ConnectValues();
+}
 
-    const auto portError = [&](const Graph::Data::Link& link, const Node& node,
-                               std::string_view what, const std::string& ports,
-                               std::string_view key) {
-        return ContentError(file, "", link.field,
-                            fmt::format("{} of node \"{}\" ({}: {}), not \"{}\"{}", what, node.id(),
-                                        node.typeName(), ports, key, KindOf(node, key)));
-    };
+std::unique_ptr<Node> GraphInstance::MakeNode(const std::string& id, const std::string& type,
+                                              const json& settings) {
+    const std::string& file = graph_->file();
+    const NodeRegistry::Factory factory = NodeRegistry::Find(type);
+    const std::string field = NodeField(id);
+    if (!factory)
+        throw ContentError(file, "", field + ".node",
+                           fmt::format("a registered node type, not \"{}\"", type));
+    std::unique_ptr<Node> node = factory();
+    node->id_ = id;
+    node->type_ = type;
+    node->graph_ = this;
+    try {
+        ReadJsonFields(
+            settings, [&](FieldVisitor& v) { node->Fields(v); }, file, field + ".settings");
+        node->Definition();
+    } catch (const ContentError&) {
+        throw;
+    } catch (const NodeSettingError& e) {
+        throw ContentError(file, "", field + ".settings." + e.field(), e.what());
+    } catch (const std::exception& e) {
+        throw ContentError(
+            file, "", field,
+            fmt::format("{} node that can be built ({})", WithArticle(type), e.what()));
+    }
+    return node;
+}
 
-    for (const Graph::Data::Link& link : data.flows) {
+void GraphInstance::SetConstants(Node& node, const json& inputs) {
+    const std::string& file = graph_->file();
+    const std::string field = NodeField(node.id());
+    for (const auto& [key, v] : inputs.items()) {
+        ValueInput* input = node.FindValueInput(key);
+        if (!input)
+            throw ContentError(
+                file, "", field + ".inputs." + key,
+                fmt::format("a value input of {} ({}), not \"{}\"{}", node.typeName(),
+                            KeyList(node.valueInputs()), key, KindOf(node, key)));
+        Value constant;
+        if (!ValueFromJson(v, input->type(), constant))
+            throw ContentError(
+                file, "", field + ".inputs." + key,
+                input->type() == ValueType::Transform || input->type() == ValueType::GameObject
+                    ? "null (a graph file cannot name scene objects; connect the input "
+                      "instead), not " +
+                          DescribeJson(v)
+                    : fmt::format("{} constant, not {}", WithArticle(ValueTypeName(input->type())),
+                                  DescribeJson(v)));
+        input->constant_ = std::move(constant);
+        input->hasConstant_ = true;
+    }
+}
+
+void GraphInstance::ConnectFlows() {
+    const std::string& file = graph_->file();
+    for (const Graph::Data::Link& link : graph_->data_->flows) {
         Node& from = *nodes_[link.from];
         Node& to = *nodes_[link.to];
         ControlOutput* out = from.FindControlOutput(link.fromPort);
         if (!out)
-            throw portError(link, from, "a control output", KeyList(from.controlOutputs()),
-                            link.fromPort);
+            throw PortError(file, link.field, from, "a control output",
+                            KeyList(from.controlOutputs()), link.fromPort);
         ControlInput* in = to.FindControlInput(link.toPort);
         if (!in)
-            throw portError(link, to, "a control input", KeyList(to.controlInputs()), link.toPort);
+            throw PortError(file, link.field, to, "a control input", KeyList(to.controlInputs()),
+                            link.toPort);
         out->targets_.push_back(in);
     }
+}
 
-    for (const Graph::Data::Link& link : data.values) {
+void GraphInstance::ConnectValues() {
+    const std::string& file = graph_->file();
+    for (const Graph::Data::Link& link : graph_->data_->values) {
         Node& from = *nodes_[link.from];
         Node& to = *nodes_[link.to];
         ValueOutput* out = from.FindValueOutput(link.fromPort);
         if (!out)
-            throw portError(link, from, "a value output", KeyList(from.valueOutputs()),
+            throw PortError(file, link.field, from, "a value output", KeyList(from.valueOutputs()),
                             link.fromPort);
         ValueInput* in = to.FindValueInput(link.toPort);
-        if (!in) throw portError(link, to, "a value input", KeyList(to.valueInputs()), link.toPort);
+        if (!in)
+            throw PortError(file, link.field, to, "a value input", KeyList(to.valueInputs()),
+                            link.toPort);
         if (in->source_ || in->hasConstant_)
             throw ContentError(
                 file, "", link.field,

@@ -113,6 +113,11 @@ class GraphInstance {
     void Enter(ControlInput& input, Flow& flow);
     void Continue(ControlOutput& output, Flow& flow);
     void Build();
+    std::unique_ptr<Node> MakeNode(const std::string& id, const std::string& type,
+                                   const nlohmann::json& settings);
+    void SetConstants(Node& node, const nlohmann::json& inputs);
+    void ConnectFlows();
+    void ConnectValues();
     void ReceiveHook(std::string_view name, const Value& value);
 
     const Graph* graph_;
