@@ -156,6 +156,12 @@ struct CollisionCandidate {
     CollisionData data;
 };
 
+// Where a candidate stands in the order by pair, then arrival.
+struct CandidateKey {
+    uint64_t lo, hi;
+    uint32_t arrival;  // its index in the gathered candidates
+};
+
 struct Event {
     enum Kind : uint8_t { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter, CollisionExit };
     Kind kind;
@@ -287,10 +293,6 @@ class Simulation {
     std::vector<CollisionCandidate> mergedCandidates_;
     // Candidates by pair, then arrival: the order a stable sort gives, without the buffer
     // std::stable_sort allocates every step.
-    struct CandidateKey {
-        uint64_t lo, hi;
-        uint32_t arrival;
-    };
     std::vector<CandidateKey> candidateOrder_;
     std::vector<std::unique_ptr<std::vector<Event>>> exitLists_;  // EndPairsOf's, by nesting
     size_t exitDepth_ = 0;

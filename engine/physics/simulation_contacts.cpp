@@ -131,6 +131,117 @@ Vector3 VelocityOf(Collider& c) {
     return {0, 0, 0};
 }
 
+// Each contact point of a manifold with a simulated side, one candidate each, in the
+// manifolds' order.
+void GatherCandidates(btCollisionDispatcher& dispatcher, std::vector<CollisionCandidate>& out) {
+    out.clear();
+    const int manifolds = dispatcher.getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        const int points = m->getNumContacts();
+        if (points == 0) continue;
+        const btCollisionObject* o0 = m->getBody0();
+        const btCollisionObject* o1 = m->getBody1();
+        if (!((o0->getUserIndex() | o1->getUserIndex()) & kDynamic)) continue;
+        for (int k = 0; k < points; ++k) {
+            const btManifoldPoint& pt = m->getContactPoint(k);
+            Collider* c0 = Simulation::ColliderOf(o0, pt.m_index0);
+            Collider* c1 = Simulation::ColliderOf(o1, pt.m_index1);
+            if (!c0 || !c1 || &c0->gameObject() == &c1->gameObject() ||
+                Simulation::Ignores(*c0, *c1))
+                continue;
+            // Bullet's normal points from body 1 towards body 0; ours out of b towards a.
+            btVector3 normal = pt.m_normalWorldOnB;
+            if (c0->serial() > c1->serial()) {
+                std::swap(c0, c1);
+                normal = -normal;
+            }
+            CollisionCandidate cand;
+            cand.lo = c0->serial();
+            cand.hi = c1->serial();
+            cand.a = c0;
+            cand.b = c1;
+            cand.minSeparation = pt.getDistance();
+            ContactData& cd = cand.data.contacts[0];
+            cd.point = ToGlm((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * btScalar(0.5));
+            cd.normal = ToGlm(normal);
+            cd.separation = pt.getDistance();
+            cd.onA = c0;
+            cd.onB = c1;
+            cand.data.count = 1;
+            out.push_back(cand);
+        }
+    }
+}
+
+// One candidate per pair of colliders, with its deepest points, sorted by pair. `order` and
+// `merged` are scratch lists kept from step to step.
+void MergeCandidates(std::vector<CollisionCandidate>& candidates, std::vector<CandidateKey>& order,
+                     std::vector<CollisionCandidate>& merged) {
+    order.clear();
+    for (size_t i = 0; i < candidates.size(); ++i)
+        order.push_back({candidates[i].lo, candidates[i].hi, static_cast<uint32_t>(i)});
+    std::sort(order.begin(), order.end(), [](const CandidateKey& x, const CandidateKey& y) {
+        if (x.lo != y.lo) return x.lo < y.lo;
+        if (x.hi != y.hi) return x.hi < y.hi;
+        return x.arrival < y.arrival;
+    });
+    merged.clear();
+    for (const CandidateKey& key : order) {
+        const CollisionCandidate& c = candidates[key.arrival];
+        if (!merged.empty() && merged.back().lo == c.lo && merged.back().hi == c.hi) {
+            CollisionCandidate& into = merged.back();
+            into.minSeparation = std::min(into.minSeparation, c.minSeparation);
+            CollisionData& d = into.data;
+            if (d.count < Collision::kMaxContacts) {
+                d.contacts[d.count++] = c.data.contacts[0];
+            } else {
+                auto shallowest =
+                    std::max_element(d.contacts.begin(), d.contacts.end(),
+                                     [](auto& x, auto& y) { return x.separation < y.separation; });
+                if (c.data.contacts[0].separation < shallowest->separation)
+                    *shallowest = c.data.contacts[0];
+            }
+        } else {
+            merged.push_back(c);
+        }
+    }
+    candidates.swap(merged);
+}
+
+// Against the last step's pairs, both lists sorted: a pair gone exits (if its enter went
+// out), a new one close enough enters, one in both goes on with the new velocity. `next`
+// is scratch kept from step to step.
+void DiffCollisions(std::vector<CollisionPair>& pairs,
+                    const std::vector<CollisionCandidate>& candidates,
+                    std::vector<CollisionPair>& next, std::vector<Event>& events) {
+    next.clear();
+    size_t i = 0, j = 0;
+    const size_t n = pairs.size(), m = candidates.size();
+    while (i < n || j < m) {
+        if (j == m || (i < n && KeyLess(pairs[i], candidates[j].lo, candidates[j].hi))) {
+            const CollisionPair& old = pairs[i++];
+            if (old.announced) {
+                Event e = MakeEvent(Event::CollisionExit, old.lo, old.hi, old.a, old.b);
+                e.data.relativeVelocity = old.relativeVelocity;
+                events.push_back(e);
+            }
+        } else if (i == n || KeyLess(candidates[j], pairs[i].lo, pairs[i].hi)) {
+            const CollisionCandidate& now = candidates[j++];
+            if (now.minSeparation > kEnterSeparation) continue;
+            next.push_back({now.lo, now.hi, now.a, now.b, false, now.data.relativeVelocity});
+            Event e = MakeEvent(Event::CollisionEnter, now.lo, now.hi, now.a, now.b);
+            e.data = now.data;
+            events.push_back(e);
+        } else {
+            CollisionPair old = pairs[i++];
+            old.relativeVelocity = candidates[j++].data.relativeVelocity;
+            next.push_back(old);
+        }
+    }
+    pairs.swap(next);
+}
+
 }  // namespace
 
 void Simulation::TestTriggerPair(btCollisionObject* o0, btCollisionObject* o1) {
@@ -207,105 +318,11 @@ void Simulation::FindTriggerPairs() {
 }
 
 void Simulation::FindCollisionPairs() {
-    candidates_.clear();
-    const int manifolds = dispatcher_->getNumManifolds();
-    for (int i = 0; i < manifolds; ++i) {
-        btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
-        const int points = m->getNumContacts();
-        if (points == 0) continue;
-        const btCollisionObject* o0 = m->getBody0();
-        const btCollisionObject* o1 = m->getBody1();
-        if (!((o0->getUserIndex() | o1->getUserIndex()) & kDynamic)) continue;
-        for (int k = 0; k < points; ++k) {
-            const btManifoldPoint& pt = m->getContactPoint(k);
-            Collider* c0 = ColliderOf(o0, pt.m_index0);
-            Collider* c1 = ColliderOf(o1, pt.m_index1);
-            if (!c0 || !c1 || &c0->gameObject() == &c1->gameObject() || Ignores(*c0, *c1)) continue;
-            // Bullet's normal points from body 1 towards body 0; ours out of b towards a.
-            btVector3 normal = pt.m_normalWorldOnB;
-            if (c0->serial() > c1->serial()) {
-                std::swap(c0, c1);
-                normal = -normal;
-            }
-            CollisionCandidate cand;
-            cand.lo = c0->serial();
-            cand.hi = c1->serial();
-            cand.a = c0;
-            cand.b = c1;
-            cand.minSeparation = pt.getDistance();
-            ContactData& cd = cand.data.contacts[0];
-            cd.point = ToGlm((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * btScalar(0.5));
-            cd.normal = ToGlm(normal);
-            cd.separation = pt.getDistance();
-            cd.onA = c0;
-            cd.onB = c1;
-            cand.data.count = 1;
-            candidates_.push_back(cand);
-        }
-    }
-    candidateOrder_.clear();
-    for (size_t i = 0; i < candidates_.size(); ++i)
-        candidateOrder_.push_back({candidates_[i].lo, candidates_[i].hi, static_cast<uint32_t>(i)});
-    std::sort(candidateOrder_.begin(), candidateOrder_.end(),
-              [](const CandidateKey& x, const CandidateKey& y) {
-                  if (x.lo != y.lo) return x.lo < y.lo;
-                  if (x.hi != y.hi) return x.hi < y.hi;
-                  return x.arrival < y.arrival;
-              });
-    // One candidate per pair of colliders, with its deepest points.
-    mergedCandidates_.clear();
-    for (const CandidateKey& key : candidateOrder_) {
-        const CollisionCandidate& c = candidates_[key.arrival];
-        if (!mergedCandidates_.empty() && mergedCandidates_.back().lo == c.lo &&
-            mergedCandidates_.back().hi == c.hi) {
-            CollisionCandidate& into = mergedCandidates_.back();
-            into.minSeparation = std::min(into.minSeparation, c.minSeparation);
-            CollisionData& d = into.data;
-            if (d.count < Collision::kMaxContacts) {
-                d.contacts[d.count++] = c.data.contacts[0];
-            } else {
-                auto shallowest =
-                    std::max_element(d.contacts.begin(), d.contacts.end(),
-                                     [](auto& x, auto& y) { return x.separation < y.separation; });
-                if (c.data.contacts[0].separation < shallowest->separation)
-                    *shallowest = c.data.contacts[0];
-            }
-        } else {
-            mergedCandidates_.push_back(c);
-        }
-    }
-    candidates_.swap(mergedCandidates_);
+    GatherCandidates(*dispatcher_, candidates_);
+    MergeCandidates(candidates_, candidateOrder_, mergedCandidates_);
     for (CollisionCandidate& c : candidates_)
         c.data.relativeVelocity = VelocityOf(*c.b) - VelocityOf(*c.a);
-
-    collisionNext_.clear();
-    size_t i = 0, j = 0;
-    const size_t n = collisionPairs_.size(), m = candidates_.size();
-    while (i < n || j < m) {
-        if (j == m ||
-            (i < n && KeyLess(collisionPairs_[i], candidates_[j].lo, candidates_[j].hi))) {
-            const CollisionPair& old = collisionPairs_[i++];
-            if (old.announced) {
-                Event e = MakeEvent(Event::CollisionExit, old.lo, old.hi, old.a, old.b);
-                e.data.relativeVelocity = old.relativeVelocity;
-                events_.push_back(e);
-            }
-        } else if (i == n ||
-                   KeyLess(candidates_[j], collisionPairs_[i].lo, collisionPairs_[i].hi)) {
-            const CollisionCandidate& now = candidates_[j++];
-            if (now.minSeparation > kEnterSeparation) continue;
-            collisionNext_.push_back(
-                {now.lo, now.hi, now.a, now.b, false, now.data.relativeVelocity});
-            Event e = MakeEvent(Event::CollisionEnter, now.lo, now.hi, now.a, now.b);
-            e.data = now.data;
-            events_.push_back(e);
-        } else {
-            CollisionPair old = collisionPairs_[i++];
-            old.relativeVelocity = candidates_[j++].data.relativeVelocity;
-            collisionNext_.push_back(old);
-        }
-    }
-    collisionPairs_.swap(collisionNext_);
+    DiffCollisions(collisionPairs_, candidates_, collisionNext_, events_);
 }
 
 // ---------------------------------------------------------------- sending
