@@ -37,9 +37,9 @@ class PhysicsSystem final : public FrameSystem {
     // Adds the system to the world's frame (once, however often it is called).
     static void Install(World& world);
 
-    // Back to the defaults: gravity, the layer matrix, no remembered contacts. Colliders
-    // still alive rejoin at the next step as if just enabled. Tests call it after
-    // World::Reset().
+    // Back to the defaults: gravity, the layer matrix, no remembered contacts, the queries'
+    // scratch room given back. Colliders still alive rejoin at the next step as if just
+    // enabled. Tests call it after World::Reset().
     void Reset();
     // One fixed step of `seconds`, as the frame calls it.
     void Step(float seconds);

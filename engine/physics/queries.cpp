@@ -33,13 +33,6 @@ int ChildIndex(const btCollisionObject* o, const btCollisionWorld::LocalShapeInf
     return info && (o->getUserIndex() & kBody) ? info->m_triangleIndex : -1;
 }
 
-struct CastHit {
-    const btCollisionObject* object;
-    int child;
-    btScalar fraction;
-    btVector3 normal;
-};
-
 class RayCallback final : public btCollisionWorld::RayResultCallback {
   public:
     RayCallback(int32_t mask, bool triggers, bool all, std::vector<CastHit>& hits)
@@ -166,13 +159,11 @@ struct CapsuleQuery {
 };
 
 std::vector<CastHit>& RayScratch() {
-    static std::vector<CastHit> scratch;
-    return scratch;
+    return Simulation::Get().rayScratch;
 }
 
 std::vector<Collider*>& Scratch() {
-    static std::vector<Collider*> scratch;  // reused by every overlap, so it stops allocating
-    return scratch;
+    return Simulation::Get().overlapScratch;
 }
 
 void Overlap(btCollisionShape& shape, const btTransform& pose, int32_t mask,

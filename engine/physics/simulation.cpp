@@ -163,6 +163,8 @@ void Simulation::Reset() {
     triggerPairs_.clear();
     collisionPairs_.clear();
     ++pairsEnded_;
+    std::vector<CastHit>().swap(rayScratch);
+    std::vector<Collider*>().swap(overlapScratch);
     // A fresh world, so that broadphase ids (and with them Bullet's pair order) start
     // from the same place every time.
     DestroyWorld();

@@ -172,6 +172,14 @@ struct Event {
     CollisionData data;
 };
 
+// One object a ray or a sweep met, at `fraction` of the way.
+struct CastHit {
+    const btCollisionObject* object;
+    int child;
+    btScalar fraction;
+    btVector3 normal;
+};
+
 // The one Bullet world of the process and everything the components put into it.
 class Simulation {
   public:
@@ -222,6 +230,10 @@ class Simulation {
     size_t colliderCount() const { return colliders_.size(); }
     size_t triggerPairCount() const { return triggerPairs_.size(); }
     size_t collisionPairCount() const { return collisionPairs_.size(); }
+    // Room the queries reuse from call to call, so that they stop allocating. Here rather
+    // than in the queries' own statics, so that Reset takes it back with the rest.
+    std::vector<CastHit> rayScratch;
+    std::vector<Collider*> overlapScratch;
 
   private:
     class Dispatcher;
