@@ -14,6 +14,7 @@
 #include "engine/core/time.h"
 #include "engine/graph/events.h"
 #include "engine/input/scripted_joystick.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/asset.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
@@ -229,6 +230,8 @@ HeadlessResult RunHeadless(const HeadlessOptions& options) {
         result.error = "at least one match must be played";
         return result;
     }
+    // A caller that embeds the run (a test, a benchmark) may not have started the engine.
+    engine::StartEngine();
     PrivatePrefs prefs;
     engine::Random::InitState(options.seed);
     Database::UserNames::names = Database::UserNames::storedNames;

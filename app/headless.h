@@ -12,10 +12,10 @@
 // it seeds the shared random source, restarts the nickname cycle and plays on a fresh,
 // private preference store (the stored level and best score of the device are neither read
 // nor changed). It loads its scene into the world as it is; call it on a world without a
-// scene of its own (a new process, or after World::Reset). When it returns, the scene's
-// objects are destroyed (with their hooks) and every tween stopped, so the next run of
-// the process starts where this one did once the world, the physics and the navigation
-// are reset as the tests reset them. The content's types must be registered first
+// scene of its own (a new process, or after engine::ResetEngine). When it returns, the
+// scene's objects are destroyed (with their hooks) and every tween stopped, so the next run
+// of the process starts where this one did once the engine is reset. It starts the engine
+// if nobody has (engine::StartEngine); the content's types must be registered first
 // (app::RegisterAllTypes).
 
 #include <cstdint>

@@ -14,6 +14,7 @@
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/random.h"
+#include "engine/runtime/engine.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
     }
 
     engine::Log::OpenFile(engine::UserDataDir() / "knockhaul.log");
+    engine::StartEngine();
     app::RegisterAllTypes();
     engine::Random::InitState(options.seed);
 

@@ -15,6 +15,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
 #include "engine/rig/puppet.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/asset.h"
 #include "engine/scene/world.h"
 #include "toolkit/movement/player_character_input_manager.h"
@@ -88,6 +89,7 @@ int CharacterSandbox(float seconds, std::ostream& out) {
 }  // namespace
 
 int RunSandbox(const std::string& name, float seconds, std::ostream& out) {
+    engine::StartEngine();
     if (name == "character") return CharacterSandbox(seconds, out);
     return 2;
 }

@@ -14,8 +14,8 @@
 #include "engine/character/movement_input.h"
 #include "engine/character/walking_character.h"
 #include "engine/physics/colliders.h"
-#include "engine/physics/physics_system.h"
 #include "engine/rig/rig_system.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/asset.h"
 #include "engine/scene/world.h"
 #include "toolkit/core/core_types.h"
@@ -27,9 +27,7 @@ constexpr float kSpacing = 4;
 
 void Characters(benchmark::State& state) {
     engine::World& world = engine::World::Get();
-    world.Reset();
-    engine::PhysicsSystem::Install(world);
-    engine::PhysicsSystem::Get().Reset();
+    engine::ResetEngine();
     Korvel::RegisterCoreTypes();  // the animator, and the state listeners the controller names
     engine::RegisterRigTypes();
     engine::RegisterCharacterTypes();
@@ -61,8 +59,7 @@ void Characters(benchmark::State& state) {
     const double frames = static_cast<double>(state.iterations());
     state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
     state.counters["characters"] = count;
-    world.Reset();
-    engine::PhysicsSystem::Get().Reset();
+    engine::ResetEngine();
 }
 BENCHMARK(Characters)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "engine/runtime/engine.h"
 #include "engine/scene/world.h"
 
 namespace {
@@ -21,7 +22,7 @@ struct Idle : engine::Component {
 
 void FrameLoop(benchmark::State& state) {
     engine::World& world = engine::World::Get();
-    world.Reset();
+    engine::ResetEngine();
     const int count = static_cast<int>(state.range(0));
     for (int i = 0; i < count; ++i) world.CreateObject("idle").AddComponent<Idle>();
     // Let every Start run and the loop's vectors reach their steady size.
@@ -34,7 +35,7 @@ void FrameLoop(benchmark::State& state) {
     if (count > 0)
         state.counters["ns_per_component"] =
             benchmark::Counter(frames * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    world.Reset();
+    engine::ResetEngine();
 }
 BENCHMARK(FrameLoop)->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

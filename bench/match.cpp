@@ -48,6 +48,7 @@
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics_system.h"
 #include "engine/rig/rig_system.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/asset.h"
 #include "engine/scene/frame_profile.h"
 #include "engine/scene/world.h"
@@ -73,16 +74,14 @@ double PeakRssMegabytes() {
 class FrameRecorder final : public engine::FrameSystem {
   public:
     static FrameRecorder& Get() {
-        static FrameRecorder* recorder = [] {
-            auto* r = new FrameRecorder();
-            engine::World::Get().AddSystem(r);
-            return r;
-        }();
+        static FrameRecorder* recorder = new FrameRecorder();
         return *recorder;
     }
 
-    // `profileFrom`: the frame from which the profile times (negative: never).
+    // `profileFrom`: the frame from which the profile times (negative: never). Joins the
+    // frame after the engine's systems, again after each reset of the engine.
     void Begin(size_t maxFrames, int64_t profileFrom) {
+        engine::World::Get().AddSystem(this);
         counts_.clear();
         counts_.reserve(maxFrames);
         profileFrom_ = profileFrom;
@@ -251,9 +250,7 @@ constexpr int kWalkerWarmup = 60;  // frames: settle onto the floor, fill the bu
 
 void Walkers(benchmark::State& state, bool profiled) {
     engine::World& world = engine::World::Get();
-    world.Reset();
-    engine::PhysicsSystem::Install(world);
-    engine::PhysicsSystem::Get().Reset();
+    engine::ResetEngine();
     Korvel::RegisterCoreTypes();
     engine::RegisterRigTypes();
     engine::RegisterCharacterTypes();
@@ -301,8 +298,7 @@ void Walkers(benchmark::State& state, bool profiled) {
         std::fprintf(stderr, "-- Walkers/%d: pose hash %08x\n", count, hash);
     }
     if (profiled) ReportSplit(state, ("Walkers/" + std::to_string(count)).c_str());
-    world.Reset();
-    engine::PhysicsSystem::Get().Reset();
+    engine::ResetEngine();
 }
 
 void WalkersSpeed(benchmark::State& state) {
@@ -492,7 +488,7 @@ const char* Label(const std::string& scene) {
 
 void Match(benchmark::State& state, const std::string& scene, bool profiled) {
     Setup();
-    engine::World::Get().Reset();
+    engine::ResetEngine();
     FrameRecorder& recorder = FrameRecorder::Get();
     for (auto _ : state) {
         window = {};
@@ -532,7 +528,7 @@ void Match(benchmark::State& state, const std::string& scene, bool profiled) {
         state.counters["alloc_frames"] = allocs.framesAllocating;
     }
     if (profiled) ReportSplit(state, Label(scene));
-    engine::World::Get().Reset();
+    engine::ResetEngine();
 }
 
 void DefaultMatch(benchmark::State& state) {

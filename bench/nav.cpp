@@ -22,6 +22,7 @@
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/nav/navigation.h"
 #include "engine/nav/navigation_system.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
 
@@ -79,9 +80,7 @@ void Bake(benchmark::State& state) {
 BENCHMARK(Bake)->Unit(benchmark::kMillisecond);
 
 void Setup() {
-    engine::World::Get().Reset();
-    engine::Navigation::Clear();
-    engine::NavigationSystem::Get().Reset();
+    engine::ResetEngine();
     engine::Navigation::Bake(Arena(), "arena");
 }
 
@@ -100,8 +99,7 @@ void CrowdStep(benchmark::State& state) {
     for (auto _ : state) nav.OnUpdate(kStep);
     state.counters["allocs_per_step"] =
         static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations());
-    engine::World::Get().Reset();
-    nav.Reset();
+    engine::ResetEngine();
 }
 BENCHMARK(CrowdStep)->Arg(20)->Arg(200)->Arg(1000)->Iterations(kFrames)->Unit(
     benchmark::kMicrosecond);
@@ -135,8 +133,7 @@ void BareCrowdStep(benchmark::State& state) {
     state.counters["allocs_per_step"] =
         static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations());
     dtFreeCrowd(crowd);
-    engine::World::Get().Reset();
-    engine::NavigationSystem::Get().Reset();
+    engine::ResetEngine();
 }
 BENCHMARK(BareCrowdStep)
     ->Arg(20)

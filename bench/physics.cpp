@@ -24,6 +24,7 @@
 #include "engine/physics/character_controller.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics_system.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/world.h"
 
 namespace {
@@ -72,8 +73,7 @@ class Scene {
     explicit Scene(int guys) : guys_(guys), layout_(LayoutFor(guys)) {
         using namespace engine;
         World& world = World::Get();
-        world.Reset();
-        PhysicsSystem::Get().Reset();
+        ResetEngine();
         SetMatrix();
         GameObject& floor = world.CreateObject("floor");
         floor.layer(kLevel);
@@ -112,10 +112,7 @@ class Scene {
             PhysicsSystem::Get().Step(kStep);
         }
     }
-    ~Scene() {
-        engine::World::Get().Reset();
-        engine::PhysicsSystem::Get().Reset();
-    }
+    ~Scene() { engine::ResetEngine(); }
 
     void Move() {
         ++step_;

@@ -15,6 +15,7 @@
 
 #include "app/registration.h"
 #include "engine/core/log.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/asset.h"
 #include "tools/content/default_content.h"
 #include "tools/content/template_writer.h"
@@ -22,6 +23,7 @@
 int main(int argc, char** argv) {
     const std::filesystem::path root = argc > 1 ? argv[1] : "assets";
     engine::Assets::SetRoot(root);
+    engine::StartEngine();
     app::RegisterAllTypes();
     try {
         for (const content_tools::ArenaFile& f : content_tools::AllGeneratedFiles()) {

@@ -11,18 +11,14 @@ namespace engine {
 void RegisterAnimTypes() {
     TypeRegistry::RegisterComponent<Animator>("Animator");
     TypeRegistry::RegisterAsset<AnimatorController>("AnimatorController");
-    // Now, so its place among the systems does not depend on when the first animator appears.
-    AnimatorSystem::Get();
 }
 
 AnimatorSystem& AnimatorSystem::Get() {
-    static AnimatorSystem* system = new AnimatorSystem();  // registered with the world for good
+    static AnimatorSystem* system = new AnimatorSystem();  // in the world's frame until exit
     return *system;
 }
 
-AnimatorSystem::AnimatorSystem() {
-    World::Get().AddSystem(this);
-}
+AnimatorSystem::AnimatorSystem() = default;
 
 void AnimatorSystem::Add(Animator& animator) {
     animators_.emplace_back(animator);

@@ -1,8 +1,7 @@
 #pragma once
 // The animators' part in the frame. At start-up:
 //
-//   engine::RegisterAnimTypes();  // "Animator" and "AnimatorController" for content files,
-//                                 // and the system joins the world's systems
+//   engine::RegisterAnimTypes();  // "Animator" and "AnimatorController" for content files
 //
 // In the world's update step (after every component's Update, so the parameters set
 // there count the same frame) it steps every animator that is enabled on an active
@@ -20,12 +19,11 @@ namespace engine {
 
 class Animator;
 
-// Registers the animator types with the content registries and installs the system.
+// Registers the animator types with the content registries.
 void RegisterAnimTypes();
 
 class AnimatorSystem final : public FrameSystem {
   public:
-    // Joins the world's systems the first time it is asked for.
     static AnimatorSystem& Get();
 
     void OnUpdate(float deltaTime) override;
@@ -34,7 +32,8 @@ class AnimatorSystem final : public FrameSystem {
     // Animators known to the system, including disabled ones.
     size_t animatorCount() const;
     // Forgets every animator (World::Reset destroys objects without their hooks; the
-    // system drops those by itself at its next step, this is for a clean slate at once).
+    // system drops those by itself at its next step, engine::ResetEngine wants a clean
+    // slate at once).
     void Reset() { animators_.clear(); }
 
   private:

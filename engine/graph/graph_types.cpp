@@ -34,8 +34,11 @@ void RegisterGraphTypes() {
     NodeRegistry::Register<SetSceneVariable>("SetSceneVariable");
 
     RegisterSceneKey("variables", &SceneVariables::ReadSceneKey);
-    static auto* reset = new SceneVariablesReset();  // the world keeps it until exit
-    World::Get().AddSystem(reset);
+}
+
+FrameSystem& SceneVariablesSystem() {
+    static auto* system = new SceneVariablesReset();  // in the world's frame until exit
+    return *system;
 }
 
 }  // namespace engine

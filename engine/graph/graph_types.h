@@ -3,9 +3,14 @@
 
 namespace engine {
 
+class FrameSystem;
+
 // The "Graph" asset, the "GraphMachine" component, the built-in nodes (see
-// engine/graph/builtin_nodes.h), the scene key "variables", and the clearing of scene
-// variables before each scene load. Safe to call more than once.
+// engine/graph/builtin_nodes.h) and the scene key "variables". Safe to call more than once.
 void RegisterGraphTypes();
+
+// The graph module's part in the frame: before each scene load it clears the scene
+// variables, which belong to the outgoing scene.
+FrameSystem& SceneVariablesSystem();
 
 }  // namespace engine

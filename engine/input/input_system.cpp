@@ -8,13 +8,12 @@
 namespace engine {
 
 InputSystem& InputSystem::Get() {
-    static InputSystem* system = new InputSystem();  // the world keeps it until exit
+    static InputSystem* system = new InputSystem();  // in the world's frame until exit
     return *system;
 }
 
 InputSystem::InputSystem() {
     joysticks_.reserve(8);
-    World::Get().AddSystem(this);
 }
 
 void InputSystem::Add(Joystick& joystick) {

@@ -5,9 +5,8 @@
 // updates of the frame all read the same axes. Inside each fixed step it lets Input retire
 // the presses that step has seen.
 //
-// The system adds itself to the world the first time it is asked for; a window backend
-// registers with SetBackend, and a headless run needs none (tests and scripts queue events
-// on Input, or drive a ScriptedJoystick).
+// A window backend registers with SetBackend, and a headless run needs none (tests and
+// scripts queue events on Input, or drive a ScriptedJoystick).
 
 #include <vector>
 
@@ -40,6 +39,10 @@ class InputSystem final : public FrameSystem {
     void OnInput() override;
     void OnFixedStep(float fixedDeltaTime) override;
     std::string_view systemName() const override { return "input"; }
+
+    // Forgets every joystick (part of engine::ResetEngine); the backend stays, as the
+    // window that plugged it in does.
+    void Reset() { joysticks_.clear(); }
 
   private:
     InputSystem();

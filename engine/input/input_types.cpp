@@ -1,6 +1,5 @@
 #include "engine/input/input_types.h"
 
-#include "engine/input/input_system.h"
 #include "engine/input/joystick.h"
 #include "engine/input/scripted_joystick.h"
 #include "engine/scene/registry.h"
@@ -10,7 +9,6 @@ namespace engine {
 void RegisterInputTypes() {
     TypeRegistry::RegisterComponent<OnScreenJoystick>("OnScreenJoystick");
     TypeRegistry::RegisterComponent<ScriptedJoystick>("ScriptedJoystick");
-    InputSystem::Get();
 }
 
 }  // namespace engine

@@ -3,8 +3,7 @@
 
 namespace engine {
 
-// "OnScreenJoystick", "ScriptedJoystick"; and puts the input system into the frame. Safe
-// to call more than once.
+// "OnScreenJoystick", "ScriptedJoystick". Safe to call more than once.
 void RegisterInputTypes();
 
 }  // namespace engine

@@ -59,9 +59,7 @@ NavigationSystem& NavigationSystem::Get() {
     return *system;
 }
 
-NavigationSystem::NavigationSystem() {
-    World::Get().AddSystem(this);
-}
+NavigationSystem::NavigationSystem() = default;
 
 void NavigationSystem::ConfigureCrowd(dtCrowd& crowd) {
     // Between the library's sample "medium" and "good": clean passing in a crowd of walkers

@@ -1,7 +1,6 @@
 #pragma once
 // The crowd: every enabled NavMeshAgent on the current mesh, stepped once per frame in the
 // world's update step (scaled time) by DetourCrowd, then written back to the transforms.
-// It joins the world's systems the first time it is used.
 //
 // DetourCrowd owns its agents' positions, so an object moved from outside is taken out
 // of the crowd and put back where it now stands; the same happens to every agent when the
@@ -34,8 +33,8 @@ class NavigationSystem final : public FrameSystem {
     void OnSceneUnloading(Scene&) override;
     std::string_view systemName() const override { return "navigation"; }
 
-    // Forgets every agent (for tests, after World::Reset destroyed objects without their
-    // hooks). The mesh stays until Navigation::Clear.
+    // Forgets every agent (part of engine::ResetEngine, after World::Reset destroyed
+    // objects without their hooks). The mesh stays until Navigation::Clear.
     void Reset();
 
     // Agents placed in the crowd right now.

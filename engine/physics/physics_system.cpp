@@ -22,12 +22,8 @@ void RegisterPhysicsTypes() {
 }
 
 PhysicsSystem& PhysicsSystem::Get() {
-    static PhysicsSystem* system = new PhysicsSystem();  // registered with the world for good
+    static PhysicsSystem* system = new PhysicsSystem();  // in the world's frame until exit
     return *system;
-}
-
-void PhysicsSystem::Install(World& world) {
-    world.AddSystem(&Get());
 }
 
 void PhysicsSystem::Reset() {

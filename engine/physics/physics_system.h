@@ -1,8 +1,8 @@
 #pragma once
-// The physics module's part in the frame. Install it once at start-up:
+// The physics module's part in the frame, first among the engine's systems
+// (engine/runtime/engine.h puts it there). At start-up:
 //
-//   engine::RegisterPhysicsTypes();                    // content files can name the types
-//   engine::PhysicsSystem::Install(engine::World::Get());
+//   engine::RegisterPhysicsTypes();  // content files can name the types
 //
 // Each fixed step (after every FixedUpdate) it pushes moved transforms of colliders and
 // kinematic bodies into Bullet, steps Bullet by exactly one fixed step, writes dynamic
@@ -34,12 +34,10 @@ void RegisterPhysicsTypes();
 class PhysicsSystem final : public FrameSystem {
   public:
     static PhysicsSystem& Get();
-    // Adds the system to the world's frame (once, however often it is called).
-    static void Install(World& world);
 
     // Back to the defaults: gravity, the layer matrix, no remembered contacts, the queries'
     // scratch room given back. Colliders still alive rejoin at the next step as if just
-    // enabled. Tests call it after World::Reset().
+    // enabled. Part of engine::ResetEngine, after World::Reset.
     void Reset();
     // One fixed step of `seconds`, as the frame calls it.
     void Step(float seconds);

@@ -62,17 +62,20 @@ void VirtualCamera::Place(float deltaTime) {
 
 void RegisterVirtualCameraTypes() {
     TypeRegistry::RegisterComponent<VirtualCamera>("VirtualCamera");
-    // Now, so its place among the systems does not depend on when the first camera appears.
-    VirtualCameraSystem::Get();
 }
 
 VirtualCameraSystem& VirtualCameraSystem::Get() {
-    static VirtualCameraSystem* system = new VirtualCameraSystem();  // with the world for good
+    static VirtualCameraSystem* system = new VirtualCameraSystem();  // in the frame until exit
     return *system;
 }
 
-VirtualCameraSystem::VirtualCameraSystem() {
-    World::Get().AddSystem(this);
+VirtualCameraSystem::VirtualCameraSystem() = default;
+
+void VirtualCameraSystem::Reset() {
+    cameras_.clear();
+    current_ = nullptr;
+    main_ = nullptr;
+    nextLiveOrder_ = 1;
 }
 
 Camera* VirtualCameraSystem::MainCamera() {

@@ -7,8 +7,7 @@
 //
 // At start-up:
 //
-//   engine::RegisterVirtualCameraTypes();  // "VirtualCamera" for content files, and the
-//                                          // rig's step joins the world's systems
+//   engine::RegisterVirtualCameraTypes();  // "VirtualCamera" for content files
 
 #include <cstdint>
 #include <vector>
@@ -63,13 +62,11 @@ class VirtualCamera : public Component {
     uint64_t liveOrder_ = 0;
 };
 
-// Registers "VirtualCamera" with the content registry and installs the rig's step. Safe
-// to call more than once.
+// Registers "VirtualCamera" with the content registry. Safe to call more than once.
 void RegisterVirtualCameraTypes();
 
 class VirtualCameraSystem final : public FrameSystem {
   public:
-    // Joins the world's systems the first time it is asked for.
     static VirtualCameraSystem& Get();
 
     // Places every live virtual camera in creation order, then hands the pose and field
@@ -80,6 +77,9 @@ class VirtualCameraSystem final : public FrameSystem {
     // The live virtual camera driving the main camera after the last step; nullptr when
     // none was live.
     VirtualCamera* current() const { return current_.Get(); }
+
+    // Forgets every camera and the main one (part of engine::ResetEngine).
+    void Reset();
 
   private:
     friend class VirtualCamera;

@@ -42,18 +42,14 @@ void RegisterRigTypes() {
     TypeRegistry::RegisterComponent<InteractionSystem>("InteractionSystem");
     TypeRegistry::RegisterComponent<InteractionObject>("InteractionObject");
     TypeRegistry::RegisterComponent<InteractionTarget>("InteractionTarget");
-    // Now, so its place among the systems does not depend on when the first rig appears.
-    RigSystem::Get();
 }
 
 RigSystem& RigSystem::Get() {
-    static RigSystem* system = new RigSystem();  // registered with the world for good
+    static RigSystem* system = new RigSystem();  // in the world's frame until exit
     return *system;
 }
 
-RigSystem::RigSystem() {
-    World::Get().AddSystem(this);
-}
+RigSystem::RigSystem() = default;
 
 void RigSystem::Add(FullBodyIK& c) {
     solvers_.emplace_back(c);

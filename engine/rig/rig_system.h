@@ -3,7 +3,7 @@
 //
 //   engine::RegisterRigTypes();  // "Puppet", "FullBodyIK", "InteractionSystem",
 //                                // "InteractionObject" and "InteractionTarget" for content
-//                                // files, and the system joins the world's systems
+//                                // files
 //
 // Where it runs, relative to the animator (world update step) and the physics (fixed steps):
 //
@@ -17,8 +17,8 @@
 //                   on its root bone
 //
 // So a hand the IK has moved is where the ragdoll's hand body goes, one physics step
-// later. Each list runs in the order its components were enabled. Install this system
-// before the camera rig's, so a camera that follows a ragdoll sees this frame's pose.
+// later. Each list runs in the order its components were enabled. The engine runs this
+// system before the camera rig's, so a camera that follows a ragdoll sees this frame's pose.
 
 #include <vector>
 
@@ -31,12 +31,11 @@ class FullBodyIK;
 class InteractionSystem;
 class Puppet;
 
-// Registers the rig types with the content registry and installs the system.
+// Registers the rig types with the content registry.
 void RegisterRigTypes();
 
 class RigSystem final : public FrameSystem {
   public:
-    // Joins the world's systems the first time it is asked for.
     static RigSystem& Get();
 
     void OnInput() override;
@@ -44,7 +43,8 @@ class RigSystem final : public FrameSystem {
     std::string_view systemName() const override { return "rig"; }
 
     // Forgets every component (World::Reset destroys objects without their hooks; the
-    // system drops those by itself at its next step, this is for a clean slate at once).
+    // system drops those by itself at its next step, engine::ResetEngine wants a clean
+    // slate at once).
     void Reset();
 
   private:

@@ -62,7 +62,8 @@ public:
 
 class World {
 public:
-    // The process's world. Tests call Reset() to start from nothing.
+    // The process's world. Tests start from nothing with engine::ResetEngine()
+    // (engine/runtime/engine.h), which resets it along with the rest of the engine.
     static World& Get();
 
     // Destroys every object at once (no hooks), clears routines, tweens and the scene
@@ -124,6 +125,7 @@ public:
     // -- the frame --
     void AddSystem(FrameSystem* system);  // called in the order added; not owned
     void RemoveSystem(FrameSystem* system);
+    const std::vector<FrameSystem*>& systems() const { return systems_; }
     // Runs one frame of `deltaTime` real seconds.
     void Frame(float deltaTime);
     // Runs frames of `frameTime` until `seconds` of real time have been stepped.

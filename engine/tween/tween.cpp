@@ -354,6 +354,11 @@ void TweenService::KillAll(bool complete) {
     }
 }
 
+void TweenService::Reset() {
+    KillAll(false);
+    defaultEase_ = kDefaultEase;
+}
+
 size_t TweenService::ActiveCount() const {
     return impl_->active;
 }

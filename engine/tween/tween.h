@@ -78,8 +78,11 @@ public:
     int KillTarget(HandleId target, bool complete = false);
     void KillAll(bool complete = false);
     size_t ActiveCount() const;
+    // Kills every tween without its completion and puts the default ease back.
+    void Reset();
 
     // The ease of tweens that name none.
+    static constexpr Ease kDefaultEase = Ease::OutQuad;
     void defaultEase(Ease e) { defaultEase_ = e; }
     Ease defaultEase() const { return defaultEase_; }
 
@@ -92,7 +95,7 @@ private:
     friend class Tween;
     struct Impl;
     std::unique_ptr<Impl> impl_;
-    Ease defaultEase_ = Ease::OutQuad;
+    Ease defaultEase_ = kDefaultEase;
 };
 
 }  // namespace engine

@@ -13,7 +13,6 @@
 #include "engine/core/log.h"
 #include "engine/input/scripted_joystick.h"
 #include "engine/physics/colliders.h"
-#include "engine/physics/physics_system.h"
 #include "engine/render/camera.h"
 #include "engine/scene/world.h"
 #include "game/guys/score_hole.h"
@@ -41,8 +40,6 @@ class AutopilotTest : public guytest::GuySceneTest, public ::testing::WithParamI
     void SetUp() override {
         GuySceneTest::SetUp();
         engine::Log::SetEcho(false);
-        engine::PhysicsSystem::Get().Reset();
-        engine::PhysicsSystem::Install(engine::World::Get());
     }
     void TearDown() override {
         GuySceneTest::TearDown();

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "engine/core/log.h"
-#include "engine/physics/physics_system.h"
 #include "engine/scene/world.h"
 #include "game/guys/score_hole.h"
 #include "game/match/level_controller.h"
@@ -25,8 +24,6 @@ class MatchTraceTest : public guytest::GuySceneTest {
         GuySceneTest::SetUp();
         // Bare guys miss the parts the camera and the joints ask for; that is not traced.
         engine::Log::SetEcho(false);
-        engine::PhysicsSystem::Get().Reset();
-        engine::PhysicsSystem::Install(engine::World::Get());
         trace = &engine::World::Get().CreateObject("Trace").AddComponent<app::MatchTrace>();
         trace->out = &lines;
     }

@@ -16,10 +16,7 @@
 #include "app/headless.h"
 #include "app/registration.h"
 #include "engine/core/log.h"
-#include "engine/graph/scene_variables.h"
-#include "engine/nav/navigation.h"
-#include "engine/nav/navigation_system.h"
-#include "engine/physics/physics_system.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/asset.h"
 #include "engine/scene/content_files.h"
 #include "engine/scene/world.h"
@@ -45,13 +42,7 @@ class WholeMatchTest : public ::testing::Test {
         engine::Log::SetEcho(true);
     }
     // What a new process would start from.
-    static void Fresh() {
-        engine::World::Get().Reset();
-        engine::PhysicsSystem::Get().Reset();
-        engine::Navigation::Clear();
-        engine::NavigationSystem::Get().Reset();
-        engine::graph::SceneVariables::Clear();
-    }
+    static void Fresh() { engine::ResetEngine(); }
 
     // With `reloadScene` false the shipped scene's GameNext rebuilds the level in place.
     static std::string Play(uint64_t seed, float seconds, int matches = 1,

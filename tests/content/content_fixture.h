@@ -18,6 +18,7 @@
 #include "engine/nav/navigation.h"
 #include "engine/nav/navigation_system.h"
 #include "engine/physics/physics_system.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/asset.h"
 #include "engine/scene/content_files.h"
 #include "engine/scene/world.h"
@@ -33,12 +34,7 @@ inline constexpr float kFrame = 1.0f / 60.0f;
 class ContentTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::World::Get().Reset();
-        engine::TweenService::Get().KillAll(false);
-        engine::graph::SceneVariables::Clear();
-        engine::PhysicsSystem::Get().Reset();
-        engine::Navigation::Clear();
-        engine::NavigationSystem::Get().Reset();
+        engine::ResetEngine();
         engine::Log::SetEcho(false);
         engine::Prefs::UseFile(temp_ / "prefs.json");
         app::RegisterAllTypes();
@@ -48,11 +44,7 @@ class ContentTest : public ::testing::Test {
         shipped_ = engine::Assets::Root();
     }
     void TearDown() override {
-        engine::World::Get().Reset();
-        engine::TweenService::Get().KillAll(false);
-        engine::graph::SceneVariables::Clear();
-        engine::PhysicsSystem::Get().Reset();
-        engine::Navigation::Clear();
+        engine::ResetEngine();
         engine::Assets::SetRoot(shipped_);
         engine::Log::SetEcho(true);
         engine::Prefs::UseFile(temp_ / "after.json");

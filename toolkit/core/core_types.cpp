@@ -14,7 +14,6 @@ namespace Korvel {
 
 void RegisterCoreTypes() {
     engine::RegisterPhysicsTypes();
-    engine::PhysicsSystem::Install(engine::World::Get());
     engine::RegisterNavTypes();
     engine::RegisterUiTypes();
     engine::RegisterRenderTypes();

@@ -1,7 +1,7 @@
 #pragma once
 // One call that registers every type the engine layer and the core toolkit offer to
-// content files (components, assets, graph nodes, scene keys) and installs the engine
-// systems that take part in the frame.
+// content files (components, assets, graph nodes, scene keys). The systems that take part
+// in the frame are the engine's to start (engine::StartEngine).
 
 namespace Korvel {
 

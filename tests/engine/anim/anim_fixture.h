@@ -14,6 +14,7 @@
 #include "engine/anim/animator_controller.h"
 #include "engine/anim/animator_system.h"
 #include "engine/anim/state_machine_behaviour.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/fields.h"
 #include "engine/scene/world.h"
 
@@ -49,7 +50,7 @@ inline std::unique_ptr<AnimatorController> Controller(const char* text) {
 class AnimTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        world.Reset();
+        ResetEngine();
         RegisterAnimTypes();
         BehaviourRegistry::Register<Spy>("Spy");
         trace.clear();

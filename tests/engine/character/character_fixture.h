@@ -19,6 +19,7 @@
 #include "engine/physics/colliders.h"
 #include "engine/physics/contacts.h"
 #include "engine/physics/physics_system.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/world.h"
 
 namespace engine::testing {
@@ -39,10 +40,7 @@ class CharacterTest : public ::testing::Test {
     static constexpr float kFrame = 1.0f / 60.0f;
 
     void SetUp() override {
-        World::Get().Reset();
-        PhysicsSystem::Get().Reset();
-        PhysicsSystem::Install(World::Get());
-        AnimatorSystem::Get().Reset();
+        ResetEngine();
         controller_ = AnimatorController::FromJson(nlohmann::json::parse(R"({
             "type": "AnimatorController",
             "parameters": [
@@ -53,7 +51,7 @@ class CharacterTest : public ::testing::Test {
                                     "blendParameter": "MotionSpeed", "walkSpeed": 1.5, "runSpeed": 4.5}]}]
         })"));
     }
-    void TearDown() override { World::Get().Reset(); }
+    void TearDown() override { ResetEngine(); }
 
     World& world = World::Get();
 

@@ -82,7 +82,7 @@ TEST_F(GraphEvents, OnlyRunningGraphsHearHooksAndCustomEvents) {
     };
     for (const Hearing& c : cases) {
         SCOPED_TRACE(c.name);
-        World::Get().Reset();
+        ResetEngine();
         trace.clear();
         Graph& g = MakeGraph(R"({"type": "Graph", "nodes": [
             {"id": "hook", "node": "OnHook", "settings": {"hook": "Ping"}},

@@ -25,6 +25,7 @@
 #include "engine/graph/graph_machine.h"
 #include "engine/graph/graph_types.h"
 #include "engine/graph/scene_variables.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/fields.h"
 #include "engine/scene/world.h"
 #include "tests/support/temp_dir.h"
@@ -80,9 +81,8 @@ struct Call : Node {
 class GraphTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        World::Get().Reset();
+        ResetEngine();
         Assets::Clear();
-        SceneVariables::Clear();
         RegisterGraphTypes();
         NodeRegistry::Register<Probe>("Probe");
         NodeRegistry::Register<Add>("Add");
@@ -92,7 +92,7 @@ class GraphTest : public ::testing::Test {
         onCall = nullptr;
     }
     void TearDown() override {
-        World::Get().Reset();
+        ResetEngine();
         onCall = nullptr;
         Assets::Clear();
         // Later tests in this process read the real content again.

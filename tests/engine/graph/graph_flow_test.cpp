@@ -42,7 +42,7 @@ TEST_F(GraphFlow, AValueInputReadsItsConnectionElseItsConstantElseItsDefault) {
     };
     for (const ValueCase& c : cases) {
         SCOPED_TRACE(c.name);
-        World::Get().Reset();
+        ResetEngine();
         trace.clear();
         Graph& g = MakeGraph(std::string(R"({"type": "Graph", "nodes": [
             {"id": "start", "node": "OnStart"},
@@ -86,7 +86,7 @@ TEST_F(GraphFlow, AComputedOutputIsWorkedOutAtEveryRead) {
 TEST_F(GraphFlow, ABranchGoesOnAtTheOutputOfItsCondition) {
     for (const bool condition : {true, false}) {
         SCOPED_TRACE(condition);
-        World::Get().Reset();
+        ResetEngine();
         trace.clear();
         Graph& g = MakeGraph(std::string(R"({"type": "Graph", "nodes": [
             {"id": "start", "node": "OnStart"},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/runtime/engine.h"
 #include "engine/scene/world.h"
 
 namespace engine::graph {
@@ -41,7 +42,7 @@ TEST(GraphValue, TypedReadsTakeWhatFitsAndRefuseTheRest) {
 }
 
 TEST(GraphValue, AReferenceReadsAsAnObjectOrItsTransformAndNoneAsEmpty) {
-    World::Get().Reset();
+    ResetEngine();
     GameObject& guy = World::Get().CreateObject("Guy");
     EXPECT_EQ(Value(&guy).As<Ref<Transform>>().Get(), &guy.transform());
     EXPECT_EQ(Value(&guy.transform()).As<Ref<GameObject>>().Get(), &guy);

@@ -6,6 +6,7 @@
 #include "engine/input/input.h"
 #include "engine/input/input_system.h"
 #include "engine/input/input_types.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/world.h"
 
 namespace engine::testing {
@@ -13,15 +14,13 @@ namespace engine::testing {
 class InputTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        World::Get().Reset();
-        Input::Reset();
+        ResetEngine();
         RegisterInputTypes();
         InputSystem::Get().SetBackend(nullptr);
     }
     void TearDown() override {
         InputSystem::Get().SetBackend(nullptr);
-        World::Get().Reset();
-        Input::Reset();
+        ResetEngine();
     }
 
     static void Frame() { World::Get().Frame(1 / 60.f); }

@@ -228,8 +228,7 @@ TEST_F(AgentTest, ASceneUnloadClearsTheMesh) {
 
 // Eight agents crossing the floor through each other and around the block.
 std::vector<Vector3> CrossingRun() {
-    World::Get().Reset();
-    NavigationSystem::Get().Reset();
+    ResetEngine();
     Navigation::Bake(FloorWithBlock(), "test floor");
     std::vector<NavMeshAgent*> agents;
     for (int i = 0; i < 8; ++i) {

@@ -5,7 +5,6 @@
 
 #include "engine/nav/level_geometry.h"
 #include "engine/physics/colliders.h"
-#include "engine/physics/physics_system.h"
 #include "engine/physics/rigidbody.h"
 #include "nav_fixture.h"
 
@@ -16,12 +15,7 @@ class LevelTest : public NavTest {
   protected:
     void SetUp() override {
         NavTest::SetUp();
-        PhysicsSystem::Get().Reset();
         level_ = &World::Get().CreateObject("Level");
-    }
-    void TearDown() override {
-        NavTest::TearDown();
-        PhysicsSystem::Get().Reset();
     }
 
     GameObject& Part(const char* name, const Vector3& at) {

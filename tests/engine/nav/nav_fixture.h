@@ -9,6 +9,7 @@
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/nav/navigation.h"
 #include "engine/nav/navigation_system.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
 
@@ -65,14 +66,8 @@ inline bool StepUntil(
 // Starts and ends every test from nothing: no objects, no mesh, no agents.
 class NavTest : public ::testing::Test {
   protected:
-    void SetUp() override { Clean(); }
-    void TearDown() override { Clean(); }
-
-    static void Clean() {
-        World::Get().Reset();
-        Navigation::Clear();
-        NavigationSystem::Get().Reset();
-    }
+    void SetUp() override { ResetEngine(); }
+    void TearDown() override { ResetEngine(); }
 
     static void BakeFloor() { Navigation::Bake(FloorWithBlock(), "test floor"); }
 };

@@ -31,8 +31,7 @@ class Determinism : public PhysicsTest {
     };
 
     Run Once() {
-        World::Get().Reset();
-        PhysicsSystem::Get().Reset();
+        ResetEngine();
         currentStep = 0;
         Run run;
         auto logged = [&](Component& c) { c.gameObject().AddComponent<Logger>().log = &run.log; };

@@ -16,6 +16,7 @@
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_system.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/world.h"
 
 namespace engine::testing {
@@ -115,12 +116,10 @@ class PhysicsTest : public ::testing::Test {
     static constexpr float kStep = 0.02f;
 
     void SetUp() override {
-        World::Get().Reset();
-        PhysicsSystem::Get().Reset();
-        PhysicsSystem::Install(World::Get());
+        ResetEngine();
         currentStep = 0;
     }
-    void TearDown() override { World::Get().Reset(); }
+    void TearDown() override { ResetEngine(); }
 
     World& world = World::Get();
 

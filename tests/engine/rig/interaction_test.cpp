@@ -4,6 +4,7 @@
 #include "engine/rig/interaction.h"
 
 #include "engine/rig/full_body_ik.h"
+#include "engine/runtime/engine.h"
 #include "rig_fixture.h"
 
 namespace engine::testing {
@@ -40,7 +41,7 @@ class Interactions : public RigTest {
 const Vector3 kInFront{-0.25f, 1.2f, 0.35f};
 
 TEST(TwoBone, LandsTheEndOnAReachableGoalAndKeepsTheBoneLengths) {
-    World::Get().Reset();
+    ResetEngine();
     GameObject& character = World::Get().CreateObject("Character");
     BuildHumanoidSkeleton(character.transform());
     Transform& arm = *FindBone(character.transform(), B::LeftArm);
@@ -59,7 +60,7 @@ TEST(TwoBone, LandsTheEndOnAReachableGoalAndKeepsTheBoneLengths) {
     SolveTwoBone(arm, fore, hand, far, kRight);
     EXPECT_NEAR(glm::length(hand.position() - arm.position()), 0.54f, 2e-3f);
     EXPECT_GT(glm::dot(glm::normalize(hand.position() - arm.position()), kForward), 0.999f);
-    World::Get().Reset();
+    ResetEngine();
 }
 
 TEST_F(Interactions, AHandReachesItsTargetOverTheBlendAndStopAllReturnsIt) {

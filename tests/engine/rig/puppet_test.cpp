@@ -212,9 +212,6 @@ TEST_F(PuppetTest, ABodyAtRestBeyondTheWalkableGroundGetsUpOnItsNearestPoint) {
     arena.AddBox({-3.5f, -0.25f, 0}, {13, 0.5f, 20}, NavSurface::Walkable);
     arena.AddBox({3.25f, 0.6f, 0}, {0.5f, 1.2f, 20}, NavSurface::Obstacle);
     Navigation::Bake(arena, "arena");
-    struct ClearMesh {
-        ~ClearMesh() { Navigation::Clear(); }
-    } clear;
 
     Guy g = MakeGuy("Guy", {5, 0, 1});
     g.puppet().reviveRoot(&g.character->transform());

@@ -17,6 +17,7 @@
 #include "engine/rig/humanoid_ragdoll.h"
 #include "engine/rig/puppet.h"
 #include "engine/rig/rig_system.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/world.h"
 
 namespace engine::testing {
@@ -53,13 +54,10 @@ struct Guy {
 class RigTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        World::Get().Reset();
-        PhysicsSystem::Get().Reset();
-        PhysicsSystem::Install(World::Get());
+        ResetEngine();
         RegisterRigTypes();
-        RigSystem::Get().Reset();
     }
-    void TearDown() override { World::Get().Reset(); }
+    void TearDown() override { ResetEngine(); }
 
     World& world = World::Get();
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/runtime/engine.h"
 #include "engine/scene/asset.h"
 #include "engine/scene/content_fields.h"
 #include "engine/scene/registry.h"
@@ -124,7 +125,7 @@ inline void RegisterTypes() {
 class ContentTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        World::Get().Reset();
+        ResetEngine();
         Assets::Clear();
         hooks.clear();
         RegisterTypes();
@@ -132,7 +133,7 @@ class ContentTest : public ::testing::Test {
         Assets::SetRoot(temp_.path() / "assets");
     }
     void TearDown() override {
-        World::Get().Reset();
+        ResetEngine();
         Assets::Clear();
     }
 

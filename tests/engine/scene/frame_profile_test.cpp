@@ -11,13 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/anim/animator_system.h"
-#include "engine/nav/navigation_system.h"
 #include "engine/physics/character_controller.h"
 #include "engine/physics/colliders.h"
-#include "engine/physics/physics_system.h"
-#include "engine/render/virtual_camera.h"
-#include "engine/rig/rig_system.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/world.h"
 
 namespace engine {
@@ -51,15 +47,8 @@ struct Busy : Component {
 
 class FrameProfileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        World::Get().Reset();
-        FrameProfile::Get().Reset();
-    }
-    void TearDown() override {
-        FrameProfile::Enable(false);
-        FrameProfile::Get().Reset();
-        World::Get().Reset();
-    }
+    void SetUp() override { ResetEngine(); }
+    void TearDown() override { ResetEngine(); }
     World& world = World::Get();
     FrameProfile& profile = FrameProfile::Get();
 };
@@ -98,8 +87,7 @@ TEST_F(FrameProfileTest, EachHookIsBookedToItsPhase) {
     };
     for (const HookCase& c : cases) {
         SCOPED_TRACE(c.hook);
-        world.Reset();
-        profile.Reset();
+        ResetEngine();
         Busy& busy = world.CreateObject("busy").AddComponent<Busy>();
         busy.*c.slot = Spin;
         FrameProfile::Enable(true);
@@ -128,12 +116,6 @@ struct SlowSystem final : FrameSystem {
 TEST_F(FrameProfileTest, SystemsAreBookedByTheirNames) {
     SlowSystem slow;
     world.AddSystem(&slow);
-    PhysicsSystem::Install(world);
-    PhysicsSystem::Get().Reset();
-    AnimatorSystem::Get();
-    NavigationSystem::Get();
-    RigSystem::Get();
-    VirtualCameraSystem::Get();
 
     // A controller moved from game logic: its sweeps are physics time.
     GameObject& floor = world.CreateObject("Floor");
@@ -160,7 +142,6 @@ TEST_F(FrameProfileTest, SystemsAreBookedByTheirNames) {
     for (const char* name : {"physics", "animation", "navigation", "rig", "camera"})
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
     EXPECT_GT(profile.seconds("physics"), 0);  // a hundred sweeps take far longer than a tick
-    PhysicsSystem::Get().Reset();
 }
 
 }  // namespace

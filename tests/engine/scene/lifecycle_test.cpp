@@ -11,6 +11,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/world.h"
 #include "engine/tween/tween.h"
 
@@ -45,7 +46,7 @@ struct Spy : Component {
 class Lifecycle : public ::testing::Test {
 protected:
     void SetUp() override {
-        World::Get().Reset();
+        ResetEngine();
         calls.clear();
     }
     World& world = World::Get();

@@ -2,6 +2,7 @@
 
 #include <glm/gtc/epsilon.hpp>
 
+#include "engine/runtime/engine.h"
 #include "engine/scene/world.h"
 
 namespace engine {
@@ -14,7 +15,7 @@ void ExpectNear(const Vector3& a, const Vector3& b) {
 
 class TransformTest : public ::testing::Test {
 protected:
-    void SetUp() override { World::Get().Reset(); }
+    void SetUp() override { ResetEngine(); }
     World& world = World::Get();
 };
 

@@ -64,10 +64,6 @@ class BrainSceneTest : public guytest::GuySceneTest {
         GuySceneTest::SetUp();
         // The bare guys' joints and the roster's stand-alone managers complain; not our business.
         engine::Log::SetEcho(false);
-        engine::PhysicsSystem::Get().Reset();
-        engine::PhysicsSystem::Install(engine::World::Get());
-        engine::Navigation::Clear();
-        engine::NavigationSystem::Get().Reset();
         RegisterNpcStates();
         deliveries.clear();
         ScoreHole::Delivered = [this](PlayerBody& carrier, PlayerBody& carried, int32_t points) {
@@ -86,9 +82,6 @@ class BrainSceneTest : public guytest::GuySceneTest {
         ScoreHole::Delivered = nullptr;
         PlayerBody::NpcRecorded = nullptr;
         GuySceneTest::TearDown();
-        engine::Navigation::Clear();
-        engine::NavigationSystem::Get().Reset();
-        engine::PhysicsSystem::Get().Reset();
         engine::Log::SetEcho(true);
     }
 

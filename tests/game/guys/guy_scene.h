@@ -16,6 +16,7 @@
 #include "engine/physics/character_joint.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/rig/puppet.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
 #include "game/guys/player_body.h"
@@ -68,7 +69,7 @@ struct Guy {
 class GuySceneTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::World::Get().Reset();
+        engine::ResetEngine();
         Journal().clear();
         for (const std::string& name : StateClassNames()) {
             const engine::ClassRegistry::Factory* old = engine::ClassRegistry::Find(engine::kMainModule, name);
@@ -85,7 +86,7 @@ class GuySceneTest : public ::testing::Test {
         // outside these fixtures, which register their own.
         for (auto& [name, factory] : saved_)
             if (factory) engine::ClassRegistry::Register(engine::kMainModule, name, *factory);
-        engine::World::Get().Reset();
+        engine::ResetEngine();
     }
 
     static void Running(bool on) { engine::graph::SceneVariables::Set("GameType", engine::graph::Value(on)); }

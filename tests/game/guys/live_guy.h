@@ -48,6 +48,7 @@
 #include "engine/rig/interaction.h"
 #include "engine/rig/puppet.h"
 #include "engine/rig/rig_system.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/asset.h"
 #include "engine/scene/world.h"
 #include "engine/tween/tween.h"
@@ -214,16 +215,9 @@ class LiveGuyTest : public ::testing::Test {
   protected:
     void SetUp() override {
         engine::World& world = engine::World::Get();
-        world.Reset();
-        engine::graph::SceneVariables::Clear();
-        engine::Input::Reset();
-        engine::PhysicsSystem::Get().Reset();
-        engine::PhysicsSystem::Install(world);
+        engine::ResetEngine();
         engine::RegisterRigTypes();
-        engine::RigSystem::Get().Reset();
         Korvel::RegisterAnimatorHelperTypes();
-        engine::AnimatorSystem::Get().Reset();
-        engine::NavigationSystem::Get().Reset();
         // Other fixtures of this binary leave stand-ins under the state names.
         RegisterGuyTypes();
         PlayerController::Players.clear();
@@ -242,9 +236,7 @@ class LiveGuyTest : public ::testing::Test {
         cameraManager.isFollowPlayerToggle = &toggle;
     }
     void TearDown() override {
-        engine::World::Get().Reset();
-        engine::PhysicsSystem::Get().Reset();
-        engine::graph::SceneVariables::Clear();
+        engine::ResetEngine();
         PlayerController::Players.clear();
         PlayerController::Player.Reset();
     }

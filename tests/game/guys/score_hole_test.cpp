@@ -262,15 +262,9 @@ class LiveDeliveryTest : public guytest::LiveGuyTest {
   protected:
     void SetUp() override {
         LiveGuyTest::SetUp();
-        engine::Navigation::Clear();
         engine::NavBakeInput floor;
         floor.AddBox({0, -0.5f, 0}, {60, 1, 60}, engine::NavSurface::Walkable);
         engine::Navigation::Bake(floor, "live delivery floor");
-    }
-    void TearDown() override {
-        LiveGuyTest::TearDown();
-        engine::Navigation::Clear();
-        engine::NavigationSystem::Get().Reset();
     }
 };
 

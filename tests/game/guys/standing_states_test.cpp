@@ -244,9 +244,6 @@ TEST_P(BackOnItsFeetTest, ARivalKnockedDownInTheAirWalksUprightAndItsNextRushLea
     engine::NavBakeInput ground;
     ground.AddBox({0, -0.5f, 0}, {60, 1, 60}, engine::NavSurface::Walkable);
     engine::Navigation::Bake(ground, "floor");
-    struct ClearMesh {
-        ~ClearMesh() { engine::Navigation::Clear(); }
-    } clear;
     LiveGuy rival = Guy({0, 0, 0}, {.agent = true});
     LiveGuy far = Guy({0, 0, 20});
     Started();

@@ -27,6 +27,7 @@
 #include "engine/nav/navigation_system.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics_system.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/asset.h"
 #include "engine/scene/fields.h"
 #include "engine/scene/world.h"
@@ -114,11 +115,7 @@ inline std::unique_ptr<engine::Template> StandInGuyTemplate(const std::string& n
 class MatchTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::World::Get().Reset();
-        engine::graph::SceneVariables::Clear();
-        engine::PhysicsSystem::Get().Reset();
-        engine::Navigation::Clear();
-        engine::NavigationSystem::Get().Reset();
+        engine::ResetEngine();
         engine::Log::SetEcho(false);
         engine::Prefs::UseFile(temp_ / "prefs.json");
         engine::RegisterGraphTypes();
@@ -141,9 +138,7 @@ class MatchTest : public ::testing::Test {
             levels_.push_back(Level(std::string("Arena ") + letter));
     }
     void TearDown() override {
-        engine::World::Get().Reset();
-        engine::graph::SceneVariables::Clear();
-        engine::Navigation::Clear();
+        engine::ResetEngine();
         engine::Log::SetEcho(true);
         // Later tests must not write into this folder once it is gone.
         engine::Prefs::UseFile(temp_ / "after.json");

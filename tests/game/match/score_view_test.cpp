@@ -8,6 +8,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/world.h"
 #include "engine/ui/graphic.h"
 #include "game/match/score_view.h"
@@ -24,7 +25,7 @@ protected:
 
     // An empty world with the panel in it and an empty preference file.
     void Fresh() {
-        engine::World::Get().Reset();
+        engine::ResetEngine();
         temp_.emplace();
         engine::Prefs::UseFile(temp_->path() / "prefs.json");
         engine::GameObject& panel = engine::World::Get().CreateObject("Result");

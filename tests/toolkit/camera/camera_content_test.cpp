@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/render/virtual_camera.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/content_build.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/world.h"
@@ -19,7 +20,7 @@ namespace {
 
 TEST(CameraContent, TheRigAndItsCameraReadEveryAuthoredField) {
     engine::World& world = engine::World::Get();
-    world.Reset();
+    engine::ResetEngine();
     RegisterCameraTypes();
     engine::TypeRegistry::RegisterComponent<engine::Toggle>("Toggle");
     const nlohmann::json objects = nlohmann::json::parse(R"([
@@ -60,7 +61,7 @@ TEST(CameraContent, TheRigAndItsCameraReadEveryAuthoredField) {
     EXPECT_EQ(cam->priority, 3);
     EXPECT_EQ(cam->Follow(), &rig.transform());
     EXPECT_TRUE(Near(cam->transform().position(), {0, 9, -7}));
-    world.Reset();
+    engine::ResetEngine();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "engine/core/math.h"
 #include "engine/render/virtual_camera.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/world.h"
 #include "engine/ui/toggle.h"
 #include "toolkit/camera/camera_manager.h"
@@ -18,11 +19,11 @@ constexpr float kNormalView = 40;
 class CameraTest : public ::testing::Test {
   protected:
     void SetUp() override { Build(); }
-    void TearDown() override { world.Reset(); }
+    void TearDown() override { engine::ResetEngine(); }
 
     // A fresh scene; the rig's first frame not yet run.
     void Build() {
-        world.Reset();
+        engine::ResetEngine();
         cam = &world.CreateObject("Virtual Camera").AddComponent<engine::VirtualCamera>();
         cam->lens.fieldOfView = kNormalView;
         toggle = &world.CreateObject("ToggleFollow").AddComponent<engine::Toggle>();

@@ -16,6 +16,7 @@
 #include "engine/anim/animator_controller.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/world.h"
 #include "toolkit/core/animator_helper_types.h"
 
@@ -46,7 +47,7 @@ constexpr const char* kController = R"({
 class AnimatorExtendTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        world.Reset();
+        engine::ResetEngine();
         RegisterAnimatorHelperTypes();
         controller = engine::AnimatorController::FromJson(nlohmann::json::parse(kController));
         animator = &world.CreateObject("Guy").AddComponent<Animator>();

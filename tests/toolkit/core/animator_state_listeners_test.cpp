@@ -14,6 +14,7 @@
 
 #include "engine/anim/animator_controller.h"
 #include "engine/core/log.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/asset.h"
 #include "engine/scene/world.h"
 #include "toolkit/core/animator_helper_types.h"
@@ -63,7 +64,7 @@ struct Listener : engine::Component {
 class StateListenerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        world.Reset();
+        engine::ResetEngine();
         RegisterAnimatorHelperTypes();
         controller = engine::AnimatorController::FromJson(nlohmann::json::parse(kController));
         animator = &world.CreateObject("Guy").AddComponent<Animator>();

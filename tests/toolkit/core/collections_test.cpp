@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/random.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/world.h"
 #include "toolkit/core/korvel_extensions_collections.h"
 
@@ -23,7 +24,7 @@ namespace KE = KorvelExtensions;
 class Collections : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::World::Get().Reset();
+        engine::ResetEngine();
         engine::Random::InitState(1234);
     }
     // What many draws produce.

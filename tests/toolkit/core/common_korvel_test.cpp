@@ -19,6 +19,7 @@
 #include "engine/core/random.h"
 #include "engine/nav/navmesh.h"
 #include "engine/render/camera.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/world.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/pointer.h"
@@ -30,7 +31,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 class CommonKorvelTest : public ::testing::Test {
   protected:
-    void SetUp() override { world.Reset(); }
+    void SetUp() override { engine::ResetEngine(); }
     engine::World& world = engine::World::Get();
 };
 

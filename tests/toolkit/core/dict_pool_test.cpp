@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "engine/runtime/engine.h"
 #include "engine/scene/asset.h"
 #include "engine/scene/world.h"
 
@@ -38,7 +39,7 @@ void ExpectNear(const Vector3& actual, const Vector3& expected) {
 class DictPoolTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        world.Reset();
+        engine::ResetEngine();
         pool = &world.CreateObject("DictPool").AddComponent<DictPool>();
     }
     World& world = World::Get();

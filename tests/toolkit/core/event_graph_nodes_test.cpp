@@ -16,7 +16,7 @@
 #include "engine/graph/graph.h"
 #include "engine/graph/graph_machine.h"
 #include "engine/graph/graph_types.h"
-#include "engine/graph/scene_variables.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/fields.h"
 #include "event_spy.h"
 #include "tests/support/temp_dir.h"
@@ -49,16 +49,15 @@ struct EventProbe : engine::graph::Node {
 class EventNodes : public ::testing::Test {
   protected:
     void SetUp() override {
-        World::Get().Reset();
+        engine::ResetEngine();
         engine::Assets::Clear();
-        engine::graph::SceneVariables::Clear();
         engine::RegisterGraphTypes();
         RegisterEventGraphNodes();
         engine::graph::NodeRegistry::Register<EventProbe>("EventProbe");
         trace.clear();
     }
     void TearDown() override {
-        World::Get().Reset();
+        engine::ResetEngine();
         engine::Assets::Clear();
         // Later tests in this process read the real content again.
         if (temp_) engine::Assets::SetRoot(savedRoot_);
@@ -134,7 +133,7 @@ TEST_F(EventNodes, EachBoolNodeTypeRaisesItsEventTheTwoWithoutArgumentsIgnoringM
     };
     for (const BoolCase& c : cases) {
         SCOPED_TRACE(c.type);
-        World::Get().Reset();
+        engine::ResetEngine();
         trace.clear();
         Spy("spy").SubscribeAll();
         GraphMachine& m = RaiseGraph("EventManagerBoolUnits", c.type, R"({"myValue": false})");
@@ -171,7 +170,7 @@ TEST_F(EventNodes, ATypeOutsideTheEnumerationRaisesNothingAndTheFlowStillGoesOn)
 TEST_F(EventNodes, EachTransformNodeTypeRaisesItsEventWithTheTransformOnMyValue) {
     for (const char* type : {"EnemyDeath", "EnemyInfo", "PlayerInfo"}) {
         SCOPED_TRACE(type);
-        World::Get().Reset();
+        engine::ResetEngine();
         trace.clear();
         Spy("spy").SubscribeAll();
         engine::GameObject& rival = World::Get().CreateObject("Rival");
@@ -263,7 +262,7 @@ TEST_F(EventNodes, TheMatchStateHookReachesEveryRunningGraphsEventMangerUnitBool
     engine::graph::RaiseHook("SomeOtherHook", Value(true));
 
     EXPECT_EQ(trace, (Trace{"result=False", "result=False"}));
-    World::Get().Reset();  // before the graph goes
+    engine::ResetEngine();  // before the graph goes
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "engine/core/log.h"
+#include "engine/runtime/engine.h"
 #include "event_spy.h"
 
 namespace Korvel::event_test {
@@ -41,10 +42,10 @@ class EventHub : public ::testing::Test {
     // The hub outlives every test: listeners of earlier tests' objects may still be in it,
     // skipped (and dropped) by the next raise because those objects are gone.
     void SetUp() override {
-        World::Get().Reset();
+        engine::ResetEngine();
         trace.clear();
     }
-    void TearDown() override { World::Get().Reset(); }
+    void TearDown() override { engine::ResetEngine(); }
 };
 
 TEST_F(EventHub, ARaiseCallsEveryListenerOnceInTheOrderAddedBeforeItReturns) {

@@ -6,6 +6,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/anim/animator_controller.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/asset.h"
 #include "engine/scene/world.h"
 #include "toolkit/core/core_types.h"
@@ -14,7 +15,7 @@
 namespace {
 
 TEST(SceneHelpersAnimators, SetTriggerReachesEveryListedAnimatorAndSkipsEmptyEntries) {
-    engine::World::Get().Reset();
+    engine::ResetEngine();
     Korvel::RegisterCoreTypes();
     auto& controller = engine::Assets::Load<engine::AnimatorController>("animators/guy");
     std::vector<engine::Animator*> animators;

@@ -8,6 +8,7 @@
 
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/world.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/core/korvel_extensions_scene.h"
@@ -28,7 +29,7 @@ const unsigned char kPng[] = {
 class ScreenHelpers : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::World::Get().Reset();
+        engine::ResetEngine();
         dir = temp_.path();
     }
     std::string Write(const std::string& name, const void* data, size_t size) {

@@ -18,13 +18,12 @@
 #include "engine/nav/nav_bake.h"
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/nav/navigation.h"
-#include "engine/nav/navigation_system.h"
 #include "engine/physics/character_controller.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/contacts.h"
 #include "engine/physics/physics.h"
-#include "engine/physics/physics_system.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/world.h"
 #include "toolkit/core/korvel_extensions_scene.h"
 
@@ -41,18 +40,8 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 class SceneHelpersTest : public ::testing::Test {
   protected:
-    void SetUp() override { Clean(); }
-    void TearDown() override {
-        engine::Time::timeScale(1);
-        Clean();
-    }
-    static void Clean() {
-        engine::World::Get().Reset();
-        engine::PhysicsSystem::Get().Reset();
-        engine::PhysicsSystem::Install(engine::World::Get());
-        engine::Navigation::Clear();
-        engine::NavigationSystem::Get().Reset();
-    }
+    void SetUp() override { engine::ResetEngine(); }
+    void TearDown() override { engine::ResetEngine(); }
 
     GameObject& Make(const std::string& name, Transform* parent = nullptr) {
         return world.CreateObject(name, parent);
@@ -458,7 +447,7 @@ TEST_F(SceneHelpersTest, MoveRotateTurnsBackTwiceAsFastFromTheOtherSide) {
     for (const Case& c : {Case{330, 1, 330 + 40 * kFrame}, Case{320, 1, 320 + 40 * kFrame},
                           Case{30, -1, 30 - 40 * kFrame}, Case{40, -1, 40 - 40 * kFrame},
                           Case{30, 1, 30 + 20 * kFrame}, Case{330, -1, 330 - 20 * kFrame}}) {
-        world.Reset();
+        engine::ResetEngine();
         Steerer& s = SteererAt(world, c.yaw, c.sideways);
         world.Frame(kFrame);
         ASSERT_EQ(s.yaws.size(), 1u);

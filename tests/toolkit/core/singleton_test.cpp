@@ -7,6 +7,7 @@
 
 #include <ostream>
 
+#include "engine/runtime/engine.h"
 #include "engine/scene/world.h"
 
 namespace {
@@ -31,7 +32,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 class SingletonTest : public ::testing::Test {
   protected:
-    void SetUp() override { world.Reset(); }
+    void SetUp() override { engine::ResetEngine(); }
     World& world = World::Get();
 
     template <class T>

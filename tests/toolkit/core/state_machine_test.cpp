@@ -13,6 +13,7 @@
 
 #include "engine/core/class_registry.h"
 #include "engine/core/log.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/world.h"
 #include "toolkit/core/common_korvel.h"
 
@@ -90,7 +91,7 @@ const std::string kFirstSwitch =
 class StateMachineTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        world.Reset();
+        engine::ResetEngine();
         calls.clear();
         using engine::ClassRegistry;
         // Wait only in the game, Idle only in the toolkit, RushAt in both (the game's wins).

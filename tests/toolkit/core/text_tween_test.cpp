@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/runtime/engine.h"
 #include "engine/scene/world.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/canvas_group.h"
@@ -71,7 +72,7 @@ TEST(CopyToClipboard, PutsTheTextOnTheClipboard) {
 
 class TweenHelpers : public ::testing::Test {
   protected:
-    void SetUp() override { world.Reset(); }
+    void SetUp() override { engine::ResetEngine(); }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) world.Frame(kFrame);
     }

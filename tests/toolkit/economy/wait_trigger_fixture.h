@@ -13,6 +13,7 @@
 #include "engine/core/time.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics_system.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/world.h"
 #include "toolkit/economy/wait_trigger_interfaces.h"
 
@@ -80,12 +81,10 @@ class WaitTriggerTest : public ::testing::Test {
     static constexpr float kStep = engine::Time::kDefaultFixedDeltaTime;
 
     void SetUp() override {
-        world.Reset();
-        engine::PhysicsSystem::Get().Reset();
-        engine::PhysicsSystem::Install(world);
+        engine::ResetEngine();
         currentStep = 0;
     }
-    void TearDown() override { world.Reset(); }
+    void TearDown() override { engine::ResetEngine(); }
 
     // Frames of exactly one fixed step each, so step counts are frame counts.
     void Steps(int n) {

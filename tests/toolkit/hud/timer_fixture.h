@@ -12,6 +12,7 @@
 #include "engine/graph/graph_machine.h"
 #include "engine/graph/graph_types.h"
 #include "engine/graph/node.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/world.h"
 #include "engine/ui/graphic.h"
 #include "toolkit/hud/ui_timer_count_view.h"
@@ -39,7 +40,7 @@ struct ShowSpy : engine::graph::Node {
 class TimerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        world.Reset();
+        engine::ResetEngine();
         engine::RegisterGraphTypes();
         engine::graph::NodeRegistry::Register<ShowSpy>("ShowSpy");
         shows.clear();
@@ -49,7 +50,7 @@ class TimerTest : public ::testing::Test {
             "flows": [["on.trigger", "spy.enter"]],
             "values": [["on.arg0", "spy.shown"]]})"));
     }
-    void TearDown() override { world.Reset(); }
+    void TearDown() override { engine::ResetEngine(); }
 
     // The view, its graph started by one frame, nothing counting yet.
     template <class View = UITimerView>

@@ -11,7 +11,7 @@
 #include "engine/nav/nav_bake.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics.h"
-#include "engine/physics/physics_system.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/asset.h"
 #include "engine/scene/world.h"
 #include "level_fixture.h"
@@ -125,17 +125,6 @@ Vector3 SideCentre(const std::string& side) {
 
 class AirWalls : public LevelTest {
   protected:
-    void SetUp() override {
-        LevelTest::SetUp();
-        engine::PhysicsSystem::Install(World());
-        engine::PhysicsSystem::Get().Reset();
-    }
-    void TearDown() override {
-        World().Reset();
-        engine::PhysicsSystem::Get().Reset();
-        LevelTest::TearDown();
-    }
-
     // A level root holding a floor (created first, as a level template would be built) and
     // a PuzzleLevel whose fence `fence` authors.
     PuzzleLevel& MakeLevel(const AutoAirWall& fence, const Vector3& floorAt = {0, 0, 0},
@@ -236,7 +225,7 @@ TEST_F(AirWalls, AnOffsetFloorUnderAScaledParentIsFencedByItsOwnScaleOnly) {
 
 TEST_F(AirWalls, ARotatedFloorGetsAxisAlignedWallsRoundItsUnrotatedExtent) {
     for (Fence on : {Fence::Level, Fence::Floor}) {
-        World().Reset();
+        engine::ResetEngine();
         GameObject& owner = on == Fence::Level
                                 ? MakeLevel(On(), {1, 0, 2}, {4, 1, 8}, 30).gameObject()
                                 : MakeFloor(On(), {1, 0, 2}, {4, 1, 8}, 30).gameObject();
@@ -281,8 +270,7 @@ TEST_F(AirWalls, TheWiderFrontWallClosesTheCornerAndSameEdgeLeavesItOpen) {
     ASSERT_TRUE(engine::Physics::Raycast(from, {0, 0, 1}, hit, 100));
     EXPECT_NEAR(hit.point().z, 10, kEps);
 
-    World().Reset();
-    engine::PhysicsSystem::Get().Reset();
+    engine::ResetEngine();
     fence.sameEdge = true;
     MakeFloor(fence);
     engine::Physics::SyncTransforms();

@@ -9,6 +9,7 @@
 
 #include <fstream>
 
+#include "engine/runtime/engine.h"
 #include "engine/scene/asset.h"
 #include "engine/scene/registry.h"
 #include "level_fixture.h"
@@ -266,7 +267,7 @@ class AuthoredList : public Build {
         Write("templates/docks", R"({ "template": { "name": "Docks" } })");
     }
     void TearDown() override {
-        World().Reset();
+        engine::ResetEngine();
         engine::Assets::Clear();
         engine::Assets::SetRoot(previousRoot_);
         Build::TearDown();
@@ -290,7 +291,7 @@ TEST_F(AuthoredList, ASceneFileAuthorsTheListAndItsFlags) {
           "levelList": [
             { "levelname": "Forest", "levelPrefab": "templates/forest", "seed": 7 },
             { "levelname": "Docks", "levelPrefab": "templates/docks", "seed": 8 } ] } ] } ] })");
-    World().Reset();
+    engine::ResetEngine();
     engine::LoadSceneContent("scenes/main");
 
     LevelControllerPuzzle& c = *LevelControllerPuzzle::instance;
@@ -311,7 +312,7 @@ TEST_F(AuthoredList, ALevelRecordNamingAMissingTemplateStopsTheLoad) {
     Write("scenes/main", R"({ "scene": "Main", "objects": [
       { "name": "Levels", "components": [ { "type": "LevelControllerPuzzle",
           "levelList": [ { "levelname": "Forest", "levelPrefab": "templates/nowhere" } ] } ] } ] })");
-    World().Reset();
+    engine::ResetEngine();
     try {
         engine::LoadSceneContent("scenes/main");
         FAIL() << "loaded";

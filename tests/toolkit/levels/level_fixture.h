@@ -15,6 +15,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/world.h"
 #include "toolkit/core/korvel_extensions_collections.h"
 #include "toolkit/levels/level_controller_puzzle.h"
@@ -70,13 +71,13 @@ inline std::string CaseName(std::string_view text) {
 class LevelTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        World().Reset();
+        engine::ResetEngine();
         // The captured log is what the tests read; the console would only repeat it.
         engine::Log::SetEcho(false);
         engine::Prefs::UseFile(PrefsFile());
     }
     void TearDown() override {
-        World().Reset();
+        engine::ResetEngine();
         engine::Log::SetEcho(true);
         // Later tests must not write into this folder once it is gone.
         engine::Prefs::UseFile(temp_ / "after.json");
@@ -89,7 +90,7 @@ class LevelTest : public ::testing::Test {
     // The start of a new run: the scene's objects are gone and the preferences are read
     // back from their file.
     void NewRun() {
-        World().Reset();
+        engine::ResetEngine();
         engine::Prefs::UseFile(PrefsFile());
     }
 

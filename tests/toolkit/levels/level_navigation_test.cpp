@@ -9,7 +9,7 @@
 #include "engine/nav/level_geometry.h"
 #include "engine/nav/navigation.h"
 #include "engine/physics/colliders.h"
-#include "engine/physics/physics_system.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/world.h"
 #include "toolkit/core/common_korvel.h"
 
@@ -19,13 +19,8 @@ using engine::Vector3;
 
 class LevelNavigation : public ::testing::Test {
 protected:
-    void SetUp() override {
-        engine::World::Get().Reset();
-        engine::PhysicsSystem::Install(engine::World::Get());
-        engine::PhysicsSystem::Get().Reset();
-        engine::Navigation::Clear();
-    }
-    void TearDown() override { engine::Navigation::Clear(); }
+    void SetUp() override { engine::ResetEngine(); }
+    void TearDown() override { engine::ResetEngine(); }
 
     engine::GameObject& Box(engine::GameObject& level, const char* name, Vector3 position, Vector3 size) {
         engine::GameObject& o = engine::World::Get().CreateObject(name, &level.transform());

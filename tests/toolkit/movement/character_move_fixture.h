@@ -14,6 +14,7 @@
 #include "engine/input/input_types.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics_system.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/world.h"
 #include "toolkit/movement/easy_character_move.h"
 
@@ -52,17 +53,10 @@ class CharacterMoveTest : public ::testing::Test {
     static constexpr float kStep = 0.02f;
 
     void SetUp() override {
-        world.Reset();
-        engine::Input::Reset();
-        engine::PhysicsSystem::Get().Reset();
-        engine::PhysicsSystem::Install(world);
+        engine::ResetEngine();
         engine::RegisterInputTypes();
     }
-    void TearDown() override {
-        world.Reset();
-        engine::PhysicsSystem::Get().Reset();
-        engine::Input::Reset();
-    }
+    void TearDown() override { engine::ResetEngine(); }
 
     engine::World& world = engine::World::Get();
 

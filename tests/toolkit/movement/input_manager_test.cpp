@@ -12,8 +12,8 @@
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/input/scripted_joystick.h"
-#include "engine/physics/physics_system.h"
 #include "engine/render/camera.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/world.h"
 #include "toolkit/core/common_korvel.h"
 #include "toolkit/movement/easy_character_move.h"
@@ -51,9 +51,7 @@ struct StepSpy : engine::Component {
 class InputManagerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        world.Reset();
-        engine::PhysicsSystem::Get().Reset();
-        engine::Input::Reset();
+        engine::ResetEngine();
         RegisterInputManagerTypes();
 
         camera = &world.CreateObject("Main Camera").AddComponent<engine::Camera>();
@@ -69,11 +67,7 @@ class InputManagerTest : public ::testing::Test {
         manager->joystick = joy;
         manager->SetTarget(&guy->transform());
     }
-    void TearDown() override {
-        world.Reset();
-        engine::PhysicsSystem::Get().Reset();
-        engine::Input::Reset();
-    }
+    void TearDown() override { engine::ResetEngine(); }
 
     // The camera looks down on the arena at `yaw` degrees; its pitch plays no part.
     void Aim(float yaw) { camera->transform().eulerAngles({35, yaw, 0}); }

@@ -9,8 +9,8 @@
 #include "engine/input/scripted_joystick.h"
 #include "engine/physics/character_controller.h"
 #include "engine/physics/colliders.h"
-#include "engine/physics/physics_system.h"
 #include "engine/render/camera.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/world.h"
 #include "toolkit/movement/input_manager_types.h"
 #include "toolkit/movement/player_character_input_manager.h"
@@ -21,10 +21,7 @@ namespace {
 class InputManagerWalkTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        world.Reset();
-        engine::Input::Reset();
-        engine::PhysicsSystem::Get().Reset();
-        engine::PhysicsSystem::Install(world);
+        engine::ResetEngine();
         RegisterInputManagerTypes();
 
         engine::GameObject& floor = world.CreateObject("floor");
@@ -48,11 +45,7 @@ class InputManagerWalkTest : public ::testing::Test {
         manager->SetTarget(&guy->transform());
         world.Simulate(0.5f);  // settle on the floor
     }
-    void TearDown() override {
-        world.Reset();
-        engine::PhysicsSystem::Get().Reset();
-        engine::Input::Reset();
-    }
+    void TearDown() override { engine::ResetEngine(); }
 
     engine::Vector3 Position() const { return guy->transform().position(); }
 

@@ -9,6 +9,7 @@
 
 #include "engine/input/input.h"
 #include "engine/input/joystick.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/world.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/toggle.h"
@@ -23,14 +24,10 @@ using engine::Image;
 class JoystickDisplayTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        world.Reset();
-        engine::Input::Reset();
+        engine::ResetEngine();
         RegisterInputManagerTypes();
     }
-    void TearDown() override {
-        world.Reset();
-        engine::Input::Reset();
-    }
+    void TearDown() override { engine::ResetEngine(); }
 
     GameObject& Make(const char* name, GameObject* parent = nullptr) {
         return world.CreateObject(name, parent ? &parent->transform() : nullptr);
@@ -79,7 +76,7 @@ TEST_F(JoystickDisplayTest, FallsBackToTheNewMapAndWiresNothingWithoutEither) {
     auto& display = Make("display").AddComponent<JoystickDisplay>();
     EXPECT_EQ(display.toggle.Get(), toggle);
 
-    world.Reset();
+    engine::ResetEngine();
     auto& bare = Make("display").AddComponent<JoystickDisplay>();
     EXPECT_FALSE(bare.toggle.WasSet());
     EXPECT_TRUE(bare.hides.empty());
@@ -155,7 +152,7 @@ TEST_F(JoystickDisplayTest, ReferencesTheSceneSetAreNotWiredOver) {
 // The toggle the display hears: a listener that sets the value the toggle already shows
 // must neither re-fire nor recurse.
 TEST(Toggle, SettingTheShownValueDoesNotFire) {
-    engine::World::Get().Reset();
+    engine::ResetEngine();
     auto& toggle = engine::World::Get().CreateObject("t").AddComponent<engine::Toggle>();
     int calls = 0;
     toggle.onValueChanged().AddListener([&](bool value) {
@@ -169,7 +166,7 @@ TEST(Toggle, SettingTheShownValueDoesNotFire) {
     toggle.SetIsOnWithoutNotify(true);
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(toggle.isOn());
-    engine::World::Get().Reset();
+    engine::ResetEngine();
 }
 
 }  // namespace

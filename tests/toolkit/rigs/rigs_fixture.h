@@ -11,6 +11,7 @@
 #include "engine/physics/physics_system.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/rig/rig_system.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/world.h"
 #include "toolkit/rigs/rig_helper_types.h"
 
@@ -21,13 +22,10 @@ inline constexpr float kFrame = 1.0f / 60.0f;
 class RigsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::World::Get().Reset();
-        engine::PhysicsSystem::Get().Reset();
-        engine::PhysicsSystem::Install(engine::World::Get());
+        engine::ResetEngine();
         RegisterRigHelperTypes();
-        engine::RigSystem::Get().Reset();
     }
-    void TearDown() override { engine::World::Get().Reset(); }
+    void TearDown() override { engine::ResetEngine(); }
 
     engine::World& world = engine::World::Get();
 

@@ -36,13 +36,11 @@ class LeaderboardContent : public LeaderboardTest {
         engine::RegisterUiTypes();
         engine::RegisterGraphTypes();
         RegisterScoringTypes();
-        SceneVariables::Clear();
         engine::Assets::Clear();
     }
     void TearDown() override {
         LeaderboardTest::TearDown();
         engine::Assets::Clear();
-        SceneVariables::Clear();
         if (temp_) engine::Assets::SetRoot(savedRoot_);
         temp_.reset();
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/runtime/engine.h"
 #include "scoring_fixture.h"
 
 namespace Korvel::scoring_test {
@@ -234,7 +235,7 @@ TEST_F(Registry, TheStaticFrontReachesTheSceneRegistry) {
 
 TEST_F(Registry, ANewSceneStartsWithNoRows) {
     Join("A");
-    world.Reset();
+    engine::ResetEngine();
     EXPECT_TRUE(ScoreManager::Instance().Players().empty());
 }
 

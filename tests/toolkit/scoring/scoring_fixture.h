@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/runtime/engine.h"
 #include "engine/scene/component.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
@@ -41,12 +42,12 @@ struct RegistrySpy : engine::Component {
 class ScoringTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        world.Reset();
+        engine::ResetEngine();
         registry = &world.CreateObject("ScoreManager").AddComponent<ScoreManager>();
         spy = &world.CreateObject("Spy").AddComponent<RegistrySpy>();
         spy->Subscribe();
     }
-    void TearDown() override { world.Reset(); }
+    void TearDown() override { engine::ResetEngine(); }
 
     engine::Transform& Guy(const std::string& name) { return world.CreateObject(name).transform(); }
     // Joins as the game does: the player blue with the protagonist flag, rivals red.

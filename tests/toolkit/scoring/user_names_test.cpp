@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/core/random.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/world.h"
 #include "toolkit/core/korvel_extensions_collections.h"
 
@@ -51,10 +52,10 @@ std::map<std::string_view, int> Counts(const auto& names) {
 class Nicknames : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::World::Get().Reset();
+        engine::ResetEngine();
         RunOutTheCycle();
     }
-    void TearDown() override { engine::World::Get().Reset(); }
+    void TearDown() override { engine::ResetEngine(); }
 };
 
 TEST_F(Nicknames, TheTableHoldsItsEntriesAsStored) {
