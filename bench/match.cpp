@@ -52,6 +52,7 @@
 #include "engine/scene/asset.h"
 #include "engine/scene/frame_profile.h"
 #include "engine/scene/world.h"
+#include "game/match/game_reset.h"
 #include "game/match/player_controller.h"
 #include "toolkit/core/core_types.h"
 #include "toolkit/core/event_manager.h"
@@ -488,7 +489,7 @@ const char* Label(const std::string& scene) {
 
 void Match(benchmark::State& state, const std::string& scene, bool profiled) {
     Setup();
-    engine::ResetEngine();
+    ResetGame();
     FrameRecorder& recorder = FrameRecorder::Get();
     for (auto _ : state) {
         window = {};
@@ -528,7 +529,7 @@ void Match(benchmark::State& state, const std::string& scene, bool profiled) {
         state.counters["alloc_frames"] = allocs.framesAllocating;
     }
     if (profiled) ReportSplit(state, Label(scene));
-    engine::ResetEngine();
+    ResetGame();
 }
 
 void DefaultMatch(benchmark::State& state) {

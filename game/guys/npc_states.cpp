@@ -53,6 +53,10 @@ void ReAim(PlayerBody& guy, float& thinkTime, const engine::Ref<PlayerBody>& tar
         agent->SetDestination(to->transform().position());
 }
 
+// The searches' shuffle of the roster, kept from search to search so that it stops
+// allocating; only those searches use it, and none nests in another.
+std::vector<engine::Ref<PlayerBody>> searchOrder;
+
 }  // namespace
 
 // ---------------------------------------------------------------- Idle
@@ -110,11 +114,9 @@ void NpcStateSearchAlive::StateUpdate(engine::Component& /*host*/) {
 
 PlayerBody* NpcStateSearchAlive::FindAlive() const {
     // Seeded: the same roster in the same order always comes out in the same order, so
-    // rivals searching together tend to gang up on one guy. Shuffled into room kept from
-    // search to search; only this state's searches use it, and none nests in another.
-    static std::vector<engine::Ref<PlayerBody>> order;
-    Korvel::KorvelExtensions::Shuffle(PlayerController::Players, order);
-    for (const engine::Ref<PlayerBody>& ref : order) {
+    // rivals searching together tend to gang up on one guy.
+    Korvel::KorvelExtensions::Shuffle(PlayerController::Players, searchOrder);
+    for (const engine::Ref<PlayerBody>& ref : searchOrder) {
         PlayerBody* guy = ref.Get();
         if (!guy || guy == Self) continue;
         if (Korvel::KorvelExtensions::Inside(
@@ -123,6 +125,10 @@ PlayerBody* NpcStateSearchAlive::FindAlive() const {
             return guy;
     }
     return nullptr;
+}
+
+void NpcStateSearchAlive::ResetSearchRoom() {
+    std::vector<engine::Ref<PlayerBody>>().swap(searchOrder);
 }
 
 // ---------------------------------------------------------------- SearchFaint

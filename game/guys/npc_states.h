@@ -44,6 +44,9 @@ class NpcStateSearchAlive : public PlayerBody::State {
     void StateEnter(engine::Component& host) override;
     void StateUpdate(engine::Component& host) override;
 
+    // Gives back the room the searches shuffle the roster into (part of ResetGame).
+    static void ResetSearchRoom();
+
   private:
     // The first guy of the roster, in its seeded shuffle order and without this rival,
     // that is Idle, fainted or rushing.

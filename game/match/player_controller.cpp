@@ -14,6 +14,14 @@
 #include "toolkit/core/common_korvel.h"
 #include "toolkit/scoring/score_manager.h"
 
+namespace {
+
+// FollowFirst's ranking, kept from death to death so that it stops allocating, and emptied
+// after each use so that the rows are not held on to.
+std::vector<Korvel::PlayerScoreRow> ranking;
+
+}  // namespace
+
 void PlayerController::Fields(engine::FieldVisitor& v) { v("rebornTime", rebornTime); }
 
 void PlayerController::GameBuild(bool /*editor*/, engine::Vector3 /*position*/) {
@@ -41,31 +49,32 @@ void PlayerController::PlayerDead(PlayerBody& who) {
 }
 
 void PlayerController::FollowFirst() {
-    // Ranked into room kept from the last death, and emptied again after, so the rows are
-    // not held on to.
-    static std::vector<Korvel::PlayerScoreRow> top;
-    Korvel::ScoreManager::Instance().TopList(top);
+    Korvel::ScoreManager::Instance().TopList(ranking);
     struct Empty {
         std::vector<Korvel::PlayerScoreRow>& list;
         ~Empty() { list.clear(); }
-    } empty{top};
-    if (top.empty()) return;
+    } empty{ranking};
+    if (ranking.empty()) return;
     PlayerBody* player = Player.Get();
     const engine::Transform* playerT = player ? &player->transform() : nullptr;
     // The best placed guy but the player, passing over the dead: one delivered too is on
     // its way out of the arena, and then waits, switched off, high above its birth place.
-    for (const Korvel::PlayerScoreRow& row : top) {
+    for (const Korvel::PlayerScoreRow& row : ranking) {
         if (row->player.Get() == playerT || row->dead || !row->player) continue;
         Korvel::CameraManager::Instance().Temporary(row->player.Get());
         return;
     }
     // Everybody else is dead as well: the camera waits where the player will come back. A
     // lone player (a test, a bare scene) keeps it on itself.
-    if (top.size() < 2 || !player) return;
+    if (ranking.size() < 2 || !player) return;
     engine::Transform* root = player->transform().parent();
     engine::Transform* bornPlace =
         root && LevelController::instance ? LevelController::instance->GetBornPlace(root) : nullptr;
     Korvel::CameraManager::Instance().Temporary(bornPlace ? bornPlace : root);
+}
+
+void PlayerController::ResetRankingRoom() {
+    std::vector<Korvel::PlayerScoreRow>().swap(ranking);
 }
 
 void PlayerController::EndDead(PlayerBody& who) {

@@ -38,6 +38,8 @@ class PlayerController : public Korvel::Singleton<PlayerController> {
     // Points the camera at the leader other than the player, among the guys alive; at the
     // player's birth place when there is none. Called again when that leader dies.
     void FollowFirst();
+    // Gives back the room FollowFirst ranks the guys into (part of ResetGame).
+    static void ResetRankingRoom();
     // The rebirth, unless the match has ended meanwhile.
     void EndDead(PlayerBody& who);
     // A guy carried over into a level rebuilt in place, put at its new birth place by the

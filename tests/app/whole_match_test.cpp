@@ -16,11 +16,11 @@
 #include "app/headless.h"
 #include "app/registration.h"
 #include "engine/core/log.h"
-#include "engine/runtime/engine.h"
 #include "engine/scene/asset.h"
 #include "engine/scene/content_files.h"
 #include "engine/scene/world.h"
 #include "game/match/game_manager.h"
+#include "game/match/game_reset.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ class WholeMatchTest : public ::testing::Test {
         engine::Log::SetEcho(true);
     }
     // What a new process would start from.
-    static void Fresh() { engine::ResetEngine(); }
+    static void Fresh() { ResetGame(); }
 
     // With `reloadScene` false the shipped scene's GameNext rebuilds the level in place.
     static std::string Play(uint64_t seed, float seconds, int matches = 1,

@@ -54,7 +54,7 @@ TEST_F(ArenaContent, TheListHoldsAtLeastThreeArenasOfDifferentShapes) {
 TEST_F(ArenaContent, EachArenaHasEightBirthPlacesABornPlaceHolesAndAMeshThatReachesThem) {
     for (const std::string& path : ListedLevels()) {
         SCOPED_TRACE(path);
-        engine::ResetEngine();
+        ResetGame();
         auto& level = engine::Assets::Load<engine::Template>(path);
         EXPECT_NO_THROW(CheckLevelTemplate(level));
         engine::GameObject& root = engine::Instantiate(level);
@@ -108,7 +108,7 @@ TEST_F(ArenaContent, ABodyThrownAtAWallFromMidLeapStaysInTheArena) {
     engine::RegisterRigTypes();
     for (const std::string& path : ListedLevels()) {
         SCOPED_TRACE(path);
-        engine::ResetEngine();
+        ResetGame();
         engine::GameObject& root =
             engine::Instantiate(engine::Assets::Load<engine::Template>(path));
         const engine::Vector3 floor =

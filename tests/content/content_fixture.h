@@ -18,11 +18,11 @@
 #include "engine/nav/navigation.h"
 #include "engine/nav/navigation_system.h"
 #include "engine/physics/physics_system.h"
-#include "engine/runtime/engine.h"
 #include "engine/scene/asset.h"
 #include "engine/scene/content_files.h"
 #include "engine/scene/world.h"
 #include "engine/tween/tween.h"
+#include "game/match/game_reset.h"
 #include "game/match/player_controller.h"
 #include "game/match/scene_settings.h"
 #include "tests/support/temp_dir.h"
@@ -34,22 +34,18 @@ inline constexpr float kFrame = 1.0f / 60.0f;
 class ContentTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::ResetEngine();
+        ResetGame();
         engine::Log::SetEcho(false);
         engine::Prefs::UseFile(temp_ / "prefs.json");
         app::RegisterAllTypes();
         RegisterSceneSettings();
-        PlayerController::Players.clear();
-        PlayerController::Player.Reset();
         shipped_ = engine::Assets::Root();
     }
     void TearDown() override {
-        engine::ResetEngine();
+        ResetGame();
         engine::Assets::SetRoot(shipped_);
         engine::Log::SetEcho(true);
         engine::Prefs::UseFile(temp_ / "after.json");
-        PlayerController::Players.clear();
-        PlayerController::Player.Reset();
     }
 
     static nlohmann::json Shipped(const std::string& path) {

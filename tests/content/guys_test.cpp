@@ -40,7 +40,7 @@ TEST_F(GuyContent, EachGuyIsLaidOutAsTheMatchFindsItOnTheGuysLayers) {
     for (const Role role :
          {Role{"templates/guys/player", false}, Role{"templates/guys/rival", true}}) {
         SCOPED_TRACE(role.path);
-        engine::ResetEngine();
+        ResetGame();
         engine::GameObject& root =
             engine::Instantiate(engine::Assets::Load<engine::Template>(role.path));
         // The character object and the puppet's object, both direct children of the root.

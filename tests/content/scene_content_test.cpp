@@ -184,7 +184,7 @@ TEST_F(SceneContent, StoredProgressSurvivesTheShippingSceneAndGoesWithDeleteAll)
         EXPECT_EQ(list->levelIndex, deleteAll ? 0 : 2);
         EXPECT_EQ(engine::Prefs::HasKey("BestScore"), !deleteAll);
         EXPECT_EQ(engine::Prefs::GetInt("BestScore"), deleteAll ? 0 : 7);
-        engine::ResetEngine();
+        ResetGame();
         engine::Assets::SetRoot(shippedRoot());
     }
 }

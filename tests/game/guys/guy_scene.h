@@ -16,10 +16,10 @@
 #include "engine/physics/character_joint.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/rig/puppet.h"
-#include "engine/runtime/engine.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
 #include "game/guys/player_body.h"
+#include "game/match/game_reset.h"
 #include "game/match/player_controller.h"
 
 namespace guytest {
@@ -69,7 +69,7 @@ struct Guy {
 class GuySceneTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::ResetEngine();
+        ResetGame();
         Journal().clear();
         for (const std::string& name : StateClassNames()) {
             const engine::ClassRegistry::Factory* old = engine::ClassRegistry::Find(engine::kMainModule, name);
@@ -77,8 +77,6 @@ class GuySceneTest : public ::testing::Test {
             engine::ClassRegistry::Register(engine::kMainModule, name,
                                             [name] { return std::make_unique<RecordingState>(name); });
         }
-        PlayerController::Players.clear();
-        PlayerController::Player.Reset();
         Running(true);
     }
     void TearDown() override {
@@ -86,7 +84,7 @@ class GuySceneTest : public ::testing::Test {
         // outside these fixtures, which register their own.
         for (auto& [name, factory] : saved_)
             if (factory) engine::ClassRegistry::Register(engine::kMainModule, name, *factory);
-        engine::ResetEngine();
+        ResetGame();
     }
 
     static void Running(bool on) { engine::graph::SceneVariables::Set("GameType", engine::graph::Value(on)); }

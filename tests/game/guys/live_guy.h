@@ -48,7 +48,6 @@
 #include "engine/rig/interaction.h"
 #include "engine/rig/puppet.h"
 #include "engine/rig/rig_system.h"
-#include "engine/runtime/engine.h"
 #include "engine/scene/asset.h"
 #include "engine/scene/world.h"
 #include "engine/tween/tween.h"
@@ -58,6 +57,7 @@
 #include "game/guys/guy_types.h"
 #include "game/guys/player_body.h"
 #include "game/guys/radar_system.h"
+#include "game/match/game_reset.h"
 #include "game/match/player_controller.h"
 #include "toolkit/camera/camera_manager.h"
 #include "toolkit/core/animator_helper_types.h"
@@ -215,13 +215,11 @@ class LiveGuyTest : public ::testing::Test {
   protected:
     void SetUp() override {
         engine::World& world = engine::World::Get();
-        engine::ResetEngine();
+        ResetGame();
         engine::RegisterRigTypes();
         Korvel::RegisterAnimatorHelperTypes();
         // Other fixtures of this binary leave stand-ins under the state names.
         RegisterGuyTypes();
-        PlayerController::Players.clear();
-        PlayerController::Player.Reset();
         SetGuyLayerMatrix();
 
         engine::GameObject& floor = world.CreateObject("Floor");
@@ -235,11 +233,7 @@ class LiveGuyTest : public ::testing::Test {
         cameraManager.myCamera = &lens;
         cameraManager.isFollowPlayerToggle = &toggle;
     }
-    void TearDown() override {
-        engine::ResetEngine();
-        PlayerController::Players.clear();
-        PlayerController::Player.Reset();
-    }
+    void TearDown() override { ResetGame(); }
 
     LiveGuy Guy(const engine::Vector3& at, LiveGuyOptions options = {}) {
         if (!options.setting) options.setting = &setting;

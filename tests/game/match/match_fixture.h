@@ -27,13 +27,13 @@
 #include "engine/nav/navigation_system.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics_system.h"
-#include "engine/runtime/engine.h"
 #include "engine/scene/asset.h"
 #include "engine/scene/fields.h"
 #include "engine/scene/world.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/graphic.h"
 #include "game/match/game_manager.h"
+#include "game/match/game_reset.h"
 #include "game/match/level_controller.h"
 #include "game/match/level_setting.h"
 #include "tests/support/temp_dir.h"
@@ -115,7 +115,7 @@ inline std::unique_ptr<engine::Template> StandInGuyTemplate(const std::string& n
 class MatchTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::ResetEngine();
+        ResetGame();
         engine::Log::SetEcho(false);
         engine::Prefs::UseFile(temp_ / "prefs.json");
         engine::RegisterGraphTypes();
@@ -138,7 +138,7 @@ class MatchTest : public ::testing::Test {
             levels_.push_back(Level(std::string("Arena ") + letter));
     }
     void TearDown() override {
-        engine::ResetEngine();
+        ResetGame();
         engine::Log::SetEcho(true);
         // Later tests must not write into this folder once it is gone.
         engine::Prefs::UseFile(temp_ / "after.json");

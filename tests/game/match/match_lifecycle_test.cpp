@@ -58,7 +58,7 @@ TEST_F(MatchTest, FiveBirthPlacesGiveOnePlayerAndFourRivalsEachOnItsOwnPlace) {
     std::set<int> playerPlaces;
     for (uint64_t seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE(seed);
-        engine::ResetEngine();
+        ResetGame();
         engine::Random::InitState(seed);
         LoadScene();
         Frames(1);

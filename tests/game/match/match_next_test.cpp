@@ -84,7 +84,7 @@ TEST_F(MatchTest, AListThatWipesThePreferencesAtEveryStartReplaysItsAuthoredLeve
     // Why the shipping scene turns deleteAll off: the stored progress never survives a reload.
     for (bool wipe : {false, true}) {
         SCOPED_TRACE(wipe);
-        engine::ResetEngine();
+        ResetGame();
         deleteAll = wipe;
         LoadScene();
         Frames(2);

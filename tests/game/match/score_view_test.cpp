@@ -8,9 +8,9 @@
 
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
-#include "engine/runtime/engine.h"
 #include "engine/scene/world.h"
 #include "engine/ui/graphic.h"
+#include "game/match/game_reset.h"
 #include "game/match/score_view.h"
 #include "toolkit/core/event_manager.h"
 #include "tests/support/temp_dir.h"
@@ -25,7 +25,7 @@ protected:
 
     // An empty world with the panel in it and an empty preference file.
     void Fresh() {
-        engine::ResetEngine();
+        ResetGame();
         temp_.emplace();
         engine::Prefs::UseFile(temp_->path() / "prefs.json");
         engine::GameObject& panel = engine::World::Get().CreateObject("Result");

@@ -1,0 +1,13 @@
+#include "game/match/game_reset.h"
+
+#include "engine/runtime/engine.h"
+#include "game/guys/npc_states.h"
+#include "game/match/player_controller.h"
+
+void ResetGame() {
+    engine::ResetEngine();
+    PlayerController::Players.clear();
+    PlayerController::Player.Reset();
+    PlayerController::ResetRankingRoom();
+    NpcStateSearchAlive::ResetSearchRoom();
+}
