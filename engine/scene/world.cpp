@@ -285,10 +285,6 @@ void World::Reset() {
     componentDestroyQueue_.clear();
     buildList_.clear();
     componentCount_ = removedComponents_ = 0;
-    RoutineScheduler::Get().Clear();
-    TweenService::Get().KillAll(false);
-    MainThreadDispatcher::Clear();
-    Time::Reset();
     fixedAccumulator_ = 0;
     pendingLoad_ = -1;
     scene_ = std::make_unique<Scene>();

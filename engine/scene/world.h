@@ -66,8 +66,8 @@ public:
     // (engine/runtime/engine.h), which resets it along with the rest of the engine.
     static World& Get();
 
-    // Destroys every object at once (no hooks), clears routines, tweens and the scene
-    // list, and resets time. Systems stay registered.
+    // The world's part of ResetEngine: destroys every object at once (no hooks) and empties
+    // the scene list. Routines, tweens and time are the engine's to reset; systems stay.
     void Reset();
 
     // -- objects --
