@@ -12,7 +12,9 @@ namespace bench {
 
 inline std::atomic<uint64_t> allocations{0};
 
-inline uint64_t Allocations() { return allocations.load(std::memory_order_relaxed); }
+inline uint64_t Allocations() {
+    return allocations.load(std::memory_order_relaxed);
+}
 
 }  // namespace bench
 
@@ -23,5 +25,9 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}

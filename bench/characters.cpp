@@ -5,10 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "allocation_counter.h"
-
 #include <cmath>
 
+#include "allocation_counter.h"
 #include "engine/anim/animator_controller.h"
 #include "engine/character/character_types.h"
 #include "engine/character/movement_input.h"
@@ -41,7 +40,8 @@ void Characters(benchmark::State& state) {
     auto& controller = engine::Assets::Load<engine::AnimatorController>("animators/guy");
     std::vector<engine::MovementInput*> inputs;
     for (int i = 0; i < count; ++i) {
-        const engine::Vector3 at{(i % side - side / 2) * kSpacing, 0, (i / side - side / 2) * kSpacing};
+        const engine::Vector3 at{(i % side - side / 2) * kSpacing, 0,
+                                 (i / side - side / 2) * kSpacing};
         inputs.push_back(engine::BuildWalkingCharacter("Guy", at, controller).input);
     }
     // Settle onto the floor, then keep the allocations of the first steps out of the count.
@@ -51,7 +51,8 @@ void Characters(benchmark::State& state) {
     uint64_t allocations = 0;
     for (auto _ : state) {
         const float heading = frame++ * kFrame * 1.5f;  // a circle every four seconds or so
-        for (engine::MovementInput* input : inputs) input->move = {std::sin(heading), std::cos(heading)};
+        for (engine::MovementInput* input : inputs)
+            input->move = {std::sin(heading), std::cos(heading)};
         const uint64_t before = bench::Allocations();
         world.Frame(kFrame);
         allocations += bench::Allocations() - before;

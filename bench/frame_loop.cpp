@@ -4,12 +4,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "allocation_counter.h"
-
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
+#include "allocation_counter.h"
 #include "engine/runtime/engine.h"
 #include "engine/scene/world.h"
 
@@ -31,10 +30,11 @@ void FrameLoop(benchmark::State& state) {
     const uint64_t before = bench::Allocations();
     for (auto _ : state) world.Frame(1.0f / 60.0f);
     const double frames = static_cast<double>(state.iterations());
-    state.counters["allocs_per_frame"] = static_cast<double>(bench::Allocations() - before) / frames;
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(bench::Allocations() - before) / frames;
     if (count > 0)
-        state.counters["ns_per_component"] =
-            benchmark::Counter(frames * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.counters["ns_per_component"] = benchmark::Counter(
+            frames * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     engine::ResetEngine();
 }
 BENCHMARK(FrameLoop)->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond);

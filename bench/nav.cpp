@@ -6,8 +6,6 @@
 
 #include <DetourCrowd.h>
 #include <benchmark/benchmark.h>
-
-#include "allocation_counter.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +17,7 @@
 #include <random>
 #include <string>
 
+#include "allocation_counter.h"
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/nav/navigation.h"
 #include "engine/nav/navigation_system.h"
@@ -97,8 +96,8 @@ void CrowdStep(benchmark::State& state) {
     engine::NavigationSystem& nav = engine::NavigationSystem::Get();
     const uint64_t before = bench::Allocations();
     for (auto _ : state) nav.OnUpdate(kStep);
-    state.counters["allocs_per_step"] =
-        static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations());
+    state.counters["allocs_per_step"] = static_cast<double>(bench::Allocations() - before) /
+                                        static_cast<double>(state.iterations());
     engine::ResetEngine();
 }
 BENCHMARK(CrowdStep)->Arg(20)->Arg(200)->Arg(1000)->Iterations(kFrames)->Unit(
@@ -130,8 +129,8 @@ void BareCrowdStep(benchmark::State& state) {
     }
     const uint64_t before = bench::Allocations();
     for (auto _ : state) crowd->update(kStep, nullptr);
-    state.counters["allocs_per_step"] =
-        static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations());
+    state.counters["allocs_per_step"] = static_cast<double>(bench::Allocations() - before) /
+                                        static_cast<double>(state.iterations());
     dtFreeCrowd(crowd);
     engine::ResetEngine();
 }

@@ -13,9 +13,11 @@
 namespace engine {
 
 WalkingCharacter BuildWalkingCharacter(const std::string& name, const Vector3& position,
-                                       AnimatorController& controller, const WalkingCharacterOptions& options) {
+                                       AnimatorController& controller,
+                                       const WalkingCharacterOptions& options) {
     if (options.characterLayer == options.boneLayer)
-        throw std::invalid_argument("a walking character's capsule and bones need different layers");
+        throw std::invalid_argument(
+            "a walking character's capsule and bones need different layers");
     World& world = World::Get();
     WalkingCharacter c;
     c.root = &world.CreateObject(name, options.parent);
@@ -36,7 +38,8 @@ WalkingCharacter BuildWalkingCharacter(const std::string& name, const Vector3& p
 
     GameObject& puppet = world.CreateObject("Puppet", &c.root->transform());
     puppet.layer(options.boneLayer);
-    c.ragdoll = BuildHumanoidRagdoll(puppet, c.character->transform(), {.layer = options.boneLayer});
+    c.ragdoll =
+        BuildHumanoidRagdoll(puppet, c.character->transform(), {.layer = options.boneLayer});
     Physics::IgnoreLayerCollision(options.characterLayer, options.boneLayer);
     return c;
 }

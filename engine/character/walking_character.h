@@ -41,6 +41,7 @@ struct WalkingCharacterOptions {
 };
 
 WalkingCharacter BuildWalkingCharacter(const std::string& name, const Vector3& position,
-                                       AnimatorController& controller, const WalkingCharacterOptions& options = {});
+                                       AnimatorController& controller,
+                                       const WalkingCharacterOptions& options = {});
 
 }  // namespace engine

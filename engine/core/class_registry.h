@@ -12,12 +12,12 @@ namespace engine {
 
 // Root of the classes that can be created by name.
 class ClassObject {
-public:
+  public:
     virtual ~ClassObject() = default;
 };
 
 class ClassRegistry {
-public:
+  public:
     using Factory = std::function<std::unique_ptr<ClassObject>()>;
 
     static void Register(std::string_view module, std::string_view className, Factory f);

@@ -7,7 +7,7 @@
 namespace engine {
 
 class MainThreadDispatcher {
-public:
+  public:
     static void Post(std::function<void()> work);
     // Runs everything posted so far, in posting order (main thread only).
     static void RunPending();

@@ -58,7 +58,8 @@ Handled* Handled::Resolve(HandleId id) {
 
 void DeadRefReached(HandleId id) {
     if (id)
-        std::fprintf(stderr, "Reached through a Ref whose object is gone (slot %u, generation %u)\n",
+        std::fprintf(stderr,
+                     "Reached through a Ref whose object is gone (slot %u, generation %u)\n",
                      id.index, id.generation);
     else
         std::fprintf(stderr, "Reached through an empty Ref\n");

@@ -17,7 +17,7 @@ struct HandleId {
 };
 
 class Handled {
-public:
+  public:
     Handled();
     Handled(const Handled&) = delete;
     Handled& operator=(const Handled&) = delete;
@@ -28,7 +28,7 @@ public:
     // The live object behind a handle, or nullptr once it has been destroyed.
     static Handled* Resolve(HandleId id);
 
-private:
+  private:
     HandleId id_;
 };
 
@@ -37,7 +37,7 @@ private:
 
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* p) : id_(p ? static_cast<const Handled*>(p)->handleId() : HandleId{}) {}
@@ -69,7 +69,7 @@ public:
     }
     friend bool operator==(const Ref& a, std::nullptr_t) { return !a.Get(); }
 
-private:
+  private:
     T* Checked() const {
         T* p = Get();
 #ifndef NDEBUG

@@ -18,7 +18,7 @@ struct LogEntry {
 };
 
 class Log {
-public:
+  public:
     static void Info(std::string_view text);
     static void Warning(std::string_view text);
     static void Error(std::string_view text);
@@ -42,7 +42,7 @@ public:
 
 // Collects log entries while it lives; for tests.
 class LogCapture {
-public:
+  public:
     LogCapture();
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
@@ -52,7 +52,7 @@ public:
     bool Contains(std::string_view text) const;  // an entry whose text equals it
     void Clear() { entries_.clear(); }
 
-private:
+  private:
     int sink_;
     std::vector<LogEntry> entries_;
 };

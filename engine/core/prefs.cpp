@@ -170,9 +170,10 @@ void PrefsStore::Load() {
     if (!fs::exists(file_, ec)) return;
     if (!fs::is_regular_file(file_, ec)) {
         // Something else sits at the path (a folder, say): not ours to move away.
-        Log::Error(fmt::format("The preferences file {} is not a regular file; starting with "
-                               "empty preferences",
-                               file_.string()));
+        Log::Error(
+            fmt::format("The preferences file {} is not a regular file; starting with "
+                        "empty preferences",
+                        file_.string()));
         return;
     }
 

@@ -15,7 +15,7 @@ namespace engine {
 std::filesystem::path UserDataDir();
 
 class PrefsStore {
-public:
+  public:
     explicit PrefsStore(std::filesystem::path file);
 
     int GetInt(std::string_view key, int defaultValue = 0) const;
@@ -30,7 +30,7 @@ public:
 
     const std::filesystem::path& file() const { return file_; }
 
-private:
+  private:
     using Value = std::variant<int, float, std::string>;
     void Load();
     void Save() const;
@@ -41,18 +41,24 @@ private:
 
 // The process-wide store, at UserDataDir()/prefs.json unless UseFile chose another file.
 class Prefs {
-public:
+  public:
     static PrefsStore& Store();
     static void UseFile(const std::filesystem::path& file);
 
-    static int GetInt(std::string_view key, int defaultValue = 0) { return Store().GetInt(key, defaultValue); }
-    static float GetFloat(std::string_view key, float defaultValue = 0) { return Store().GetFloat(key, defaultValue); }
+    static int GetInt(std::string_view key, int defaultValue = 0) {
+        return Store().GetInt(key, defaultValue);
+    }
+    static float GetFloat(std::string_view key, float defaultValue = 0) {
+        return Store().GetFloat(key, defaultValue);
+    }
     static std::string GetString(std::string_view key, std::string_view defaultValue = "") {
         return Store().GetString(key, defaultValue);
     }
     static void SetInt(std::string_view key, int value) { Store().SetInt(key, value); }
     static void SetFloat(std::string_view key, float value) { Store().SetFloat(key, value); }
-    static void SetString(std::string_view key, std::string_view value) { Store().SetString(key, value); }
+    static void SetString(std::string_view key, std::string_view value) {
+        Store().SetString(key, value);
+    }
     static bool HasKey(std::string_view key) { return Store().HasKey(key); }
     static void DeleteKey(std::string_view key) { Store().DeleteKey(key); }
     static void DeleteAll() { Store().DeleteAll(); }

@@ -11,7 +11,7 @@
 namespace engine {
 
 class Prng {
-public:
+  public:
     explicit Prng(uint64_t seed = 0) { Seed(seed); }
     void Seed(uint64_t seed);
     uint32_t NextU32();
@@ -22,12 +22,12 @@ public:
     // Uniform float in [0, 1], both ends included.
     float Value01();
 
-private:
+  private:
     uint64_t state_[2];
 };
 
 class Random {
-public:
+  public:
     static void InitState(uint64_t seed);
     static uint64_t seed();
     static int32_t Range(int32_t lo, int32_t hi);  // [lo, hi); lo when hi <= lo

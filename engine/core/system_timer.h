@@ -11,31 +11,33 @@
 namespace engine {
 
 class CancellationToken {
-public:
+  public:
     CancellationToken() = default;
     bool IsCancellationRequested() const;
 
-private:
+  private:
     friend class CancellationTokenSource;
-    explicit CancellationToken(std::shared_ptr<const std::atomic<bool>> flag) : flag_(std::move(flag)) {}
+    explicit CancellationToken(std::shared_ptr<const std::atomic<bool>> flag)
+        : flag_(std::move(flag)) {}
     std::shared_ptr<const std::atomic<bool>> flag_;
 };
 
 class CancellationTokenSource {
-public:
+  public:
     CancellationTokenSource();
     CancellationToken Token() const;
     void Cancel();
     bool IsCancellationRequested() const;
 
-private:
+  private:
     std::shared_ptr<std::atomic<bool>> flag_;
 };
 
 class SystemTimer {
-public:
+  public:
     // After `delay` of real time, posts `then` to the main thread (if not cancelled by then).
-    static void Delay(std::chrono::milliseconds delay, CancellationToken token, std::function<void()> then);
+    static void Delay(std::chrono::milliseconds delay, CancellationToken token,
+                      std::function<void()> then);
     // Stops the timer thread and drops what is pending (process exit, tests).
     static void Shutdown();
 };

@@ -26,7 +26,9 @@ void Time::BeginFixedStep() {
     fixedTime_ += fixedDeltaTime_;
 }
 
-void Time::EndFixedStep() { inFixedStep_ = false; }
+void Time::EndFixedStep() {
+    inFixedStep_ = false;
+}
 
 void Time::Reset() {
     deltaTime_ = unscaledDeltaTime_ = 0;

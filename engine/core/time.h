@@ -8,7 +8,7 @@
 namespace engine {
 
 class Time {
-public:
+  public:
     static constexpr float kDefaultFixedDeltaTime = 0.02f;
     // A stalled frame counts as this much real time at most, so the fixed steps it owes
     // stay bounded.
@@ -36,7 +36,7 @@ public:
     static void EndFixedStep();
     static void Reset();
 
-private:
+  private:
     static inline float deltaTime_ = 0;
     static inline float unscaledDeltaTime_ = 0;
     static inline float fixedDeltaTime_ = kDefaultFixedDeltaTime;

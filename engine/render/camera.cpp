@@ -19,7 +19,8 @@ Ray Camera::ScreenPointToRay(const Vector2& screenPoint) const {
     const float height = static_cast<float>(std::max(Screen::height(), 1));
     const float halfHeight = std::tan(glm::radians(fieldOfView_) * 0.5f);
     const float halfWidth = halfHeight * width / height;
-    const Vector3 local{(screenPoint.x / width * 2 - 1) * halfWidth, (screenPoint.y / height * 2 - 1) * halfHeight, 1};
+    const Vector3 local{(screenPoint.x / width * 2 - 1) * halfWidth,
+                        (screenPoint.y / height * 2 - 1) * halfHeight, 1};
     return {transform().position(), glm::normalize(transform().rotation() * local)};
 }
 

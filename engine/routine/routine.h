@@ -105,8 +105,8 @@ class RoutineScheduler {
     // storage (reused from routine to routine) rather than made by the caller.
     using ContextWriter = void (*)(const void* subject, std::string& out);
     // The name is copied into the reused entry's storage, so a start allocates nothing.
-    RoutineHandle Start(HandleId owner, std::string_view name, Routine routine,
-                        ContextWriter write, const void* subject);
+    RoutineHandle Start(HandleId owner, std::string_view name, Routine routine, ContextWriter write,
+                        const void* subject);
     // Stopping a routine that already ended is harmless.
     void Stop(RoutineHandle handle);
     // Every running routine of that owner and name.

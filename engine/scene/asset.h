@@ -3,11 +3,10 @@
 // length), templates of objects, graphs. An asset is loaded once per process from its
 // asset path ("settings/walk" is assets/settings/walk.json) and lives until exit.
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -25,19 +24,19 @@ class ContentBuilder;
 // A content file that cannot be used. The message names the file, the object path, the
 // field and what was expected.
 class ContentError : public std::runtime_error {
-public:
+  public:
     ContentError(std::string file, std::string objectPath, std::string field, std::string expected);
     const std::string& file() const { return file_; }
     const std::string& objectPath() const { return objectPath_; }
     const std::string& field() const { return field_; }
     const std::string& expected() const { return expected_; }
 
-private:
+  private:
     std::string file_, objectPath_, field_, expected_;
 };
 
 class Asset : public Handled {
-public:
+  public:
     ~Asset() override;
     // The asset path it was loaded from ("settings/walk"); empty for one made in code.
     const std::string& path() const { return path_; }
@@ -47,7 +46,7 @@ public:
     // Reads the file's content; the default applies Fields. `file` is for error messages.
     virtual void ReadContent(const nlohmann::json& content, const std::string& file);
 
-private:
+  private:
     friend class Assets;
     std::string path_;
 };
@@ -55,21 +54,22 @@ private:
 // A template of scene objects (a whole hierarchy with its components), copied by
 // Instantiate. Made from a content file, from JSON in code, or from a builder function.
 class Template : public Asset {
-public:
+  public:
     using Builder = std::function<GameObject&(Transform* parent)>;
 
     Template();
     ~Template() override;
     // `root` is a template file's content ({"template": {...}}) or just its object node.
     // Checked at once, like a loaded file: throws ContentError naming `file`.
-    static std::unique_ptr<Template> FromJson(const nlohmann::json& root, std::string file = "<code>");
+    static std::unique_ptr<Template> FromJson(const nlohmann::json& root,
+                                              std::string file = "<code>");
     // The builder makes the objects (hooks run as it adds components) and returns the root.
     static std::unique_ptr<Template> FromBuilder(std::string name, Builder builder);
 
     const std::string& name() const { return name_; }
     void ReadContent(const nlohmann::json& content, const std::string& file) override;
 
-private:
+  private:
     friend GameObject& Instantiate(const Template&, Transform*);
     friend class ContentBuilder;
     struct Data;
@@ -78,7 +78,7 @@ private:
 };
 
 class Assets {
-public:
+  public:
     // Folder that asset paths are relative to: KNOCKHAUL_ASSETS, else the "assets" folder
     // found next to or above the executable, else ./assets.
     static const std::filesystem::path& Root();

@@ -20,7 +20,7 @@ struct Collision;
 struct ControllerColliderHit;
 
 class Component : public Handled {
-public:
+  public:
     Component() = default;
     ~Component() override;
 
@@ -72,7 +72,7 @@ public:
     virtual void OnCollisionExit(const Collision&) {}
     virtual void OnControllerColliderHit(const ControllerColliderHit&) {}
 
-private:
+  private:
     friend class World;
     friend class GameObject;
 
@@ -81,7 +81,7 @@ private:
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
-    bool live_ = false;          // OnEnable has run and OnDisable has not since
+    bool live_ = false;  // OnEnable has run and OnDisable has not since
     bool destroyPending_ = false;
 };
 

@@ -51,11 +51,12 @@ struct AssetRefSlot {
 struct ListSlot {
     std::function<size_t()> size;
     std::function<void(size_t)> resize;
-    std::function<void(size_t, class FieldVisitor&)> visitElement;  // visits element i as field "[i]"
+    std::function<void(size_t, class FieldVisitor&)>
+        visitElement;  // visits element i as field "[i]"
 };
 
 class FieldVisitor {
-public:
+  public:
     virtual ~FieldVisitor() = default;
 
     virtual void Visit(std::string_view name, bool& v) = 0;
@@ -65,11 +66,13 @@ public:
     virtual void Visit(std::string_view name, Vector2& v) = 0;
     virtual void Visit(std::string_view name, Vector3& v) = 0;
     virtual void Visit(std::string_view name, Color& v) = 0;
-    virtual void VisitEnum(std::string_view name, int32_t& value, std::span<const std::string_view> names) = 0;
+    virtual void VisitEnum(std::string_view name, int32_t& value,
+                           std::span<const std::string_view> names) = 0;
     virtual void VisitObjectRef(std::string_view name, ObjectRefSlot& slot) = 0;
     virtual void VisitAssetRef(std::string_view name, AssetRefSlot& slot) = 0;
     virtual void VisitList(std::string_view name, ListSlot& slot) = 0;
-    virtual void VisitRecord(std::string_view name, const std::function<void(FieldVisitor&)>& fields) = 0;
+    virtual void VisitRecord(std::string_view name,
+                             const std::function<void(FieldVisitor&)>& fields) = 0;
 
     template <class T>
     void operator()(std::string_view name, T& value);
@@ -90,17 +93,25 @@ struct IsRef<Ref<T>> : std::true_type {
 };
 
 template <class T>
-concept HasFields = requires(T& t, FieldVisitor& v) { t.Fields(v); };
+concept HasFields = requires(T& t, FieldVisitor& v) {
+    t.Fields(v);
+};
 
 template <class T>
 ObjectRefSlot MakeObjectSlot(Ref<T>& ref) {
     ObjectRefSlot slot;
     if constexpr (std::is_same_v<T, GameObject>) {
-        slot.set = [&ref](GameObject* o) { ref = Ref<GameObject>(o); return true; };
+        slot.set = [&ref](GameObject* o) {
+            ref = Ref<GameObject>(o);
+            return true;
+        };
         slot.get = [&ref]() { return ref.Get(); };
         slot.expected = "an object";
     } else if constexpr (std::is_same_v<T, Transform>) {
-        slot.set = [&ref](GameObject* o) { ref = o ? Ref<Transform>(&o->transform()) : Ref<Transform>(); return true; };
+        slot.set = [&ref](GameObject* o) {
+            ref = o ? Ref<Transform>(&o->transform()) : Ref<Transform>();
+            return true;
+        };
         slot.get = [&ref]() { return ref ? &ref->gameObject() : nullptr; };
         slot.expected = "a transform";
     } else {
@@ -124,8 +135,9 @@ ObjectRefSlot MakeObjectSlot(Ref<T>& ref) {
 template <class T>
 void FieldVisitor::operator()(std::string_view name, T& value) {
     using namespace fields_detail;
-    if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, int32_t> || std::is_same_v<T, float> ||
-                  std::is_same_v<T, std::string> || std::is_same_v<T, Vector2> || std::is_same_v<T, Vector3> ||
+    if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, int32_t> ||
+                  std::is_same_v<T, float> || std::is_same_v<T, std::string> ||
+                  std::is_same_v<T, Vector2> || std::is_same_v<T, Vector3> ||
                   std::is_same_v<T, Color>) {
         Visit(name, value);
     } else if constexpr (NamedEnum<T>) {
@@ -135,7 +147,8 @@ void FieldVisitor::operator()(std::string_view name, T& value) {
     } else if constexpr (IsRef<T>::value) {
         ObjectRefSlot slot = MakeObjectSlot(value);
         VisitObjectRef(name, slot);
-    } else if constexpr (std::is_pointer_v<T> && std::is_base_of_v<Asset, std::remove_pointer_t<T>>) {
+    } else if constexpr (std::is_pointer_v<T> &&
+                         std::is_base_of_v<Asset, std::remove_pointer_t<T>>) {
         using A = std::remove_pointer_t<T>;
         AssetRefSlot slot;
         slot.set = [&value](Asset* a) {

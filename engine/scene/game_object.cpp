@@ -1,19 +1,20 @@
 #include "engine/scene/game_object.h"
 
 #include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
 #include <stdexcept>
 
 #include "engine/core/log.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/world.h"
 
-#include <glm/gtc/matrix_transform.hpp>
-
 namespace engine {
 
 // ---------------------------------------------------------------- Transform
 
-const std::string& Transform::name() const { return object_->name(); }
+const std::string& Transform::name() const {
+    return object_->name();
+}
 
 Transform& Transform::GetChild(int index) const {
     if (index < 0 || index >= childCount())
@@ -69,13 +70,17 @@ Transform* Transform::Find(std::string_view path) const {
     return const_cast<Transform*>(at);
 }
 
-void Transform::position(const Vector3& v) { localPosition(parent_ ? parent_->InverseTransformPoint(v) : v); }
+void Transform::position(const Vector3& v) {
+    localPosition(parent_ ? parent_->InverseTransformPoint(v) : v);
+}
 
-void Transform::rotation(const Quaternion& q) { localRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q); }
+void Transform::rotation(const Quaternion& q) {
+    localRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+}
 
 void Transform::RecomputeWorld() const {
-    const glm::mat4 local = glm::translate(glm::mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
-                            glm::scale(glm::mat4(1), localScale_);
+    const glm::mat4 local = glm::translate(glm::mat4(1), localPosition_) *
+                            glm::mat4_cast(localRotation_) * glm::scale(glm::mat4(1), localScale_);
     if (parent_) {
         parent_->UpdateWorld();
         world_ = parent_->world_ * local;
@@ -126,7 +131,8 @@ Vector3 Transform::InverseTransformPoint(const Vector3& world) const {
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent == parent_) return;
     if (parent && parent->IsChildOf(*this))
-        throw std::invalid_argument("cannot parent \"" + object_->Path() + "\" under its own descendant");
+        throw std::invalid_argument("cannot parent \"" + object_->Path() +
+                                    "\" under its own descendant");
     const Vector3 worldPos = position();
     const Quaternion worldRot = rotation();
     const Vector3 worldScale = lossyScale();
@@ -160,7 +166,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         rotation(worldRot);
         const Vector3 ps = parent_ ? parent_->lossyScale() : Vector3(1);
         auto safeDiv = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
-        localScale({safeDiv(worldScale.x, ps.x), safeDiv(worldScale.y, ps.y), safeDiv(worldScale.z, ps.z)});
+        localScale({safeDiv(worldScale.x, ps.x), safeDiv(worldScale.y, ps.y),
+                    safeDiv(worldScale.z, ps.z)});
     }
     object_->RefreshActive(parent_ ? parent_->object_->activeInHierarchy_ : true);
 }
@@ -232,8 +239,12 @@ void GameObject::WritePath(std::string& out) const {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return owner_->transform(); }
-const std::string& Component::name() const { return owner_->name(); }
+Transform& Component::transform() const {
+    return owner_->transform();
+}
+const std::string& Component::name() const {
+    return owner_->name();
+}
 
 void Component::enabled(bool on) {
     if (enabled_ == on) return;
@@ -241,7 +252,9 @@ void Component::enabled(bool on) {
     if (awoken_) owner_->world_->SetLive(*this, on && owner_->activeInHierarchy_);
 }
 
-bool Component::isActiveAndEnabled() const { return enabled_ && owner_->activeInHierarchy_; }
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && owner_->activeInHierarchy_;
+}
 
 std::string Component::typeName() const {
     return TypeRegistry::NameOf(typeid(*this));
@@ -249,7 +262,8 @@ std::string Component::typeName() const {
 
 RoutineHandle Component::StartCoroutine(Routine routine, std::string_view name) {
     if (!owner_->activeInHierarchy_) {
-        Log::Error("Routine \"" + std::string(name) + "\" could not start: \"" + owner_->Path() + "\" is inactive");
+        Log::Error("Routine \"" + std::string(name) + "\" could not start: \"" + owner_->Path() +
+                   "\" is inactive");
         return {};
     }
     // The path is kept for the message of a routine that fails; written into storage the
@@ -270,9 +284,17 @@ RoutineHandle Component::StartCoroutine(std::string_view name) {
     return StartCoroutine(std::move(r), name);
 }
 
-void Component::StopCoroutine(RoutineHandle handle) { RoutineScheduler::Get().Stop(handle); }
-void Component::StopCoroutine(std::string_view name) { RoutineScheduler::Get().Stop(handleId(), name); }
-void Component::StopAllCoroutines() { RoutineScheduler::Get().StopAll(handleId()); }
-Routine Component::RoutineByName(std::string_view) { return {}; }
+void Component::StopCoroutine(RoutineHandle handle) {
+    RoutineScheduler::Get().Stop(handle);
+}
+void Component::StopCoroutine(std::string_view name) {
+    RoutineScheduler::Get().Stop(handleId(), name);
+}
+void Component::StopAllCoroutines() {
+    RoutineScheduler::Get().StopAll(handleId());
+}
+Routine Component::RoutineByName(std::string_view) {
+    return {};
+}
 
 }  // namespace engine

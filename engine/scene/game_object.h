@@ -21,7 +21,7 @@ class World;
 enum class Space { Self, World };
 
 class Transform : public Handled {
-public:
+  public:
     GameObject& gameObject() const { return *object_; }
     const std::string& name() const;
 
@@ -100,7 +100,7 @@ public:
         return world_;
     }
 
-private:
+  private:
     friend class GameObject;
     friend class World;
     explicit Transform(GameObject* object) : object_(object) {}
@@ -132,7 +132,7 @@ private:
 };
 
 class GameObject : public Handled {
-public:
+  public:
     ~GameObject() override;
 
     const std::string& name() const { return name_; }
@@ -189,7 +189,7 @@ public:
 
     bool destroyPending() const { return destroyPending_; }
 
-private:
+  private:
     friend class World;
     friend class Transform;
     friend class Component;
@@ -225,7 +225,8 @@ std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const 
     if (!includeInactive && !activeInHierarchy_) return out;
     for (T* t : GetComponents<T>()) out.push_back(t);
     for (Transform* child : transform_.children_)
-        for (T* t : child->gameObject().GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
+        for (T* t : child->gameObject().GetComponentsInChildren<T>(includeInactive))
+            out.push_back(t);
     return out;
 }
 

@@ -34,7 +34,8 @@ std::string ShortClassName(const std::type_info& type) {
 
 }  // namespace
 
-void TypeRegistry::AddComponent(std::string_view name, const std::type_info& type, ComponentFactory f) {
+void TypeRegistry::AddComponent(std::string_view name, const std::type_info& type,
+                                ComponentFactory f) {
     Reg().components[std::string(name)] = f;
     Reg().names[std::type_index(type)] = std::string(name);
 }

@@ -15,7 +15,7 @@ class Component;
 class Asset;
 
 class TypeRegistry {
-public:
+  public:
     using ComponentFactory = std::unique_ptr<Component> (*)();
     using AssetFactory = std::unique_ptr<Asset> (*)();
 
@@ -34,7 +34,7 @@ public:
     static std::string NameOf(const std::type_info& type);
     static std::vector<std::string> ComponentNames();
 
-private:
+  private:
     static void AddComponent(std::string_view name, const std::type_info& type, ComponentFactory f);
     static void AddAsset(std::string_view name, const std::type_info& type, AssetFactory f);
 };

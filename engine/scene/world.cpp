@@ -36,12 +36,15 @@ World::World() : scene_(std::make_unique<Scene>()), dontDestroyScene_(std::make_
 }
 
 void World::ReportFault(const Component& c, const char* hook, const char* what) {
-    Log::Error(fmt::format("Exception in {}.{} on \"{}\": {}", c.typeName(), hook, c.gameObject().Path(), what));
+    Log::Error(fmt::format("Exception in {}.{} on \"{}\": {}", c.typeName(), hook,
+                           c.gameObject().Path(), what));
 }
 
 // ---------------------------------------------------------------- creation
 
-void World::Register(GameObject* object) { object->creationOrder_ = nextCreation_++; }
+void World::Register(GameObject* object) {
+    object->creationOrder_ = nextCreation_++;
+}
 
 void World::Register(Component* c) {
     c->creationOrder_ = nextCreation_++;
@@ -102,7 +105,9 @@ void World::Destroy(Component& component) {
     componentDestroyQueue_.push_back(&component);
 }
 
-void World::DestroyImmediate(GameObject& object) { DestroyTree(object, true); }
+void World::DestroyImmediate(GameObject& object) {
+    DestroyTree(object, true);
+}
 
 void World::DetachRoot(GameObject& object) {
     auto it = std::find(roots_.begin(), roots_.end(), &object);
@@ -151,7 +156,8 @@ void World::DestroyTree(GameObject& object, bool runHooks) {
                 auto p = std::find(pendingStart_.begin(), pendingStart_.end(), c.get());
                 if (p != pendingStart_.end()) pendingStart_.erase(p);
             }
-            auto q = std::find(componentDestroyQueue_.begin(), componentDestroyQueue_.end(), c.get());
+            auto q =
+                std::find(componentDestroyQueue_.begin(), componentDestroyQueue_.end(), c.get());
             if (q != componentDestroyQueue_.end()) *q = nullptr;
             --componentCount_;
         }
@@ -161,7 +167,8 @@ void World::DestroyTree(GameObject& object, bool runHooks) {
     // Free children before parents so no destructor sees a freed parent.
     for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
         GameObject* o = *it;
-        auto owned = std::find_if(objects_.begin(), objects_.end(), [o](const auto& p) { return p.get() == o; });
+        auto owned = std::find_if(objects_.begin(), objects_.end(),
+                                  [o](const auto& p) { return p.get() == o; });
         if (owned != objects_.end()) {
             std::swap(*owned, objects_.back());
             objects_.pop_back();
@@ -224,7 +231,8 @@ void World::DontDestroyOnLoad(GameObject& object) {
 GameObject* World::Find(std::string_view name) const {
     GameObject* best = nullptr;
     for (const auto& o : objects_)
-        if (o->activeInHierarchy_ && o->name_ == name && (!best || o->creationOrder_ < best->creationOrder_))
+        if (o->activeInHierarchy_ && o->name_ == name &&
+            (!best || o->creationOrder_ < best->creationOrder_))
             best = o.get();
     return best;
 }
@@ -239,8 +247,8 @@ void World::SetBuildScene(int buildIndex, std::string name, SceneBuilder builder
 
 void World::LoadScene(int buildIndex) {
     if (buildIndex < 0 || buildIndex >= sceneCountInBuild() || !buildList_[buildIndex].builder)
-        throw std::out_of_range(fmt::format("no scene with build index {} (the build has {})", buildIndex,
-                                            sceneCountInBuild()));
+        throw std::out_of_range(fmt::format("no scene with build index {} (the build has {})",
+                                            buildIndex, sceneCountInBuild()));
     if (inFrame_)
         pendingLoad_ = buildIndex;
     else
@@ -253,7 +261,8 @@ void World::LoadSceneNow(int buildIndex) {
     for (FrameSystem* s : systems_) s->OnSceneUnloading(*activeScene_);
     // Everything of the outgoing scene goes, with its hooks; survivors live elsewhere.
     for (;;) {
-        auto it = std::find_if(roots_.begin(), roots_.end(), [&](GameObject* o) { return o->scene_ == scene_.get(); });
+        auto it = std::find_if(roots_.begin(), roots_.end(),
+                               [&](GameObject* o) { return o->scene_ == scene_.get(); });
         if (it == roots_.end()) break;
         DestroyTree(**it, true);
     }
@@ -317,7 +326,8 @@ void World::RunSystems(Step&& step) {
         return;
     }
     for (size_t i = 0; i < systems_.size(); ++i) {
-        if (systemBuckets_[i] < 0) systemBuckets_[i] = FrameProfile::Get().Bucket(systems_[i]->systemName());
+        if (systemBuckets_[i] < 0)
+            systemBuckets_[i] = FrameProfile::Get().Bucket(systems_[i]->systemName());
         FrameProfile::Scope scope(systemBuckets_[i]);
         step(*systems_[i]);
     }
@@ -355,7 +365,8 @@ void World::RunFixedSteps() {
             FrameProfile::Scope scope(FrameProfile::Phase::FixedUpdate);
             for (size_t i = 0; i < components_.size(); ++i) {
                 Component* c = components_[i];
-                if (c && c->started_ && c->live_) Guard(*c, "FixedUpdate", [&] { c->FixedUpdate(); });
+                if (c && c->started_ && c->live_)
+                    Guard(*c, "FixedUpdate", [&] { c->FixedUpdate(); });
             }
         }
         {

@@ -30,14 +30,14 @@
 namespace engine {
 
 class Scene {
-public:
+  public:
     int buildIndex() const { return buildIndex_; }
     const std::string& name() const { return name_; }
     // Top-level objects in creation order.
     std::vector<GameObject*> GetRootGameObjects() const;
     bool isLoaded() const { return loaded_; }
 
-private:
+  private:
     friend class World;
     int buildIndex_ = -1;
     std::string name_;
@@ -46,7 +46,7 @@ private:
 
 // Engine modules that take part in the frame (physics, animation, camera rig, renderer).
 class FrameSystem {
-public:
+  public:
     virtual ~FrameSystem() = default;
     virtual void OnInput() {}
     virtual void OnFixedStep(float /*fixedDeltaTime*/) {}
@@ -61,7 +61,7 @@ public:
 };
 
 class World {
-public:
+  public:
     // The process's world. Tests start from nothing with engine::ResetEngine()
     // (engine/runtime/engine.h), which resets it along with the rest of the engine.
     static World& Get();
@@ -153,7 +153,7 @@ public:
     size_t objectCount() const { return objects_.size(); }
     size_t componentCount() const { return componentCount_; }
 
-private:
+  private:
     friend class GameObject;
     friend class Component;
     friend class Transform;
@@ -200,7 +200,11 @@ private:
 };
 
 // Shorthands for the usual calls.
-inline void Destroy(GameObject& o) { World::Get().Destroy(o); }
-inline void Destroy(Component& c) { World::Get().Destroy(c); }
+inline void Destroy(GameObject& o) {
+    World::Get().Destroy(o);
+}
+inline void Destroy(Component& c) {
+    World::Get().Destroy(c);
+}
 
 }  // namespace engine

@@ -21,10 +21,37 @@
 namespace engine {
 
 enum class Ease : uint8_t {
-    Linear, InSine, OutSine, InOutSine, InQuad, OutQuad, InOutQuad, InCubic, OutCubic,
-    InOutCubic, InQuart, OutQuart, InOutQuart, InQuint, OutQuint, InOutQuint, InExpo,
-    OutExpo, InOutExpo, InCirc, OutCirc, InOutCirc, InElastic, OutElastic, InOutElastic,
-    InBack, OutBack, InOutBack, InBounce, OutBounce, InOutBounce,
+    Linear,
+    InSine,
+    OutSine,
+    InOutSine,
+    InQuad,
+    OutQuad,
+    InOutQuad,
+    InCubic,
+    OutCubic,
+    InOutCubic,
+    InQuart,
+    OutQuart,
+    InOutQuart,
+    InQuint,
+    OutQuint,
+    InOutQuint,
+    InExpo,
+    OutExpo,
+    InOutExpo,
+    InCirc,
+    OutCirc,
+    InOutCirc,
+    InElastic,
+    OutElastic,
+    InOutElastic,
+    InBack,
+    OutBack,
+    InOutBack,
+    InBounce,
+    OutBounce,
+    InOutBounce,
 };
 // The curve at t in [0, 1]; 0 maps to 0 and 1 to 1 for every ease.
 float EaseValue(Ease ease, float t);
@@ -32,7 +59,7 @@ float EaseValue(Ease ease, float t);
 // A handle to one tween. A default handle is "not set"; a set handle stays safe to use
 // after its tween has finished or been killed.
 class Tween {
-public:
+  public:
     Tween() = default;
     explicit operator bool() const { return id_ != 0; }
     bool IsActive() const;  // still running (or waiting out its delay)
@@ -53,19 +80,22 @@ public:
     uint64_t id() const { return id_; }
     friend bool operator==(const Tween&, const Tween&) = default;
 
-private:
+  private:
     friend class TweenService;
     explicit Tween(uint64_t id) : id_(id) {}
     uint64_t id_ = 0;
 };
 
 class TweenService {
-public:
+  public:
     static TweenService& Get();
 
-    Tween To(std::function<float()> getter, std::function<void(float)> setter, float end, float duration);
-    Tween To(std::function<Vector3()> getter, std::function<void(Vector3)> setter, Vector3 end, float duration);
-    Tween To(std::function<Color()> getter, std::function<void(Color)> setter, Color end, float duration);
+    Tween To(std::function<float()> getter, std::function<void(float)> setter, float end,
+             float duration);
+    Tween To(std::function<Vector3()> getter, std::function<void(Vector3)> setter, Vector3 end,
+             float duration);
+    Tween To(std::function<Color()> getter, std::function<void(Color)> setter, Color end,
+             float duration);
 
     // The frame loop calls this once per frame, as the frame's time has advanced and before
     // anything of the frame runs; tweens made from then until Update are the frame's own.
@@ -91,7 +121,7 @@ public:
     TweenService(const TweenService&) = delete;
     TweenService& operator=(const TweenService&) = delete;
 
-private:
+  private:
     friend class Tween;
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -13,7 +13,7 @@
 namespace engine {
 
 class Texture2D {
-public:
+  public:
     Texture2D(int32_t width, int32_t height);
 
     int32_t width() const { return width_; }
@@ -25,7 +25,7 @@ public:
     // unchanged) when the bytes are no such image.
     bool LoadImage(std::span<const uint8_t> encoded);
 
-private:
+  private:
     int32_t width_;
     int32_t height_;
     std::vector<uint8_t> pixels_;
@@ -38,8 +38,8 @@ struct Rect {
 struct Sprite {
     std::string name;
     std::shared_ptr<Texture2D> texture;
-    Rect rect;                       // in texture pixels
-    Vector2 pivot{0.5f, 0.5f};       // as a fraction of the rect
+    Rect rect;                  // in texture pixels
+    Vector2 pivot{0.5f, 0.5f};  // as a fraction of the rect
     float pixelsPerUnit = 100;
 };
 

@@ -8,9 +8,23 @@
 
 #include "engine/core/enum_names.h"
 
-enum class PlayerStateType : int32_t { Wait = 0, Idle = 1, RushAt = 2, Faint = 3, Drag = 4, Drop = 5, Dead = 6 };
+enum class PlayerStateType : int32_t {
+    Wait = 0,
+    Idle = 1,
+    RushAt = 2,
+    Faint = 3,
+    Drag = 4,
+    Drop = 5,
+    Dead = 6
+};
 
-enum class NpcStateType : int32_t { Idle = 0, LookAround = 1, SearchAlive = 2, SearchFaint = 3, DragTo = 4 };
+enum class NpcStateType : int32_t {
+    Idle = 0,
+    LookAround = 1,
+    SearchAlive = 2,
+    SearchFaint = 3,
+    DragTo = 4
+};
 
 template <>
 struct engine::EnumNames<PlayerStateType> {

@@ -5,8 +5,8 @@
 #include "engine/anim/animator.h"
 #include "engine/character/movement_input.h"
 #include "engine/character/third_person_controller.h"
-#include "engine/core/time.h"
 #include "engine/core/random.h"
+#include "engine/core/time.h"
 #include "engine/graph/scene_variables.h"
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/physics/character_controller.h"
@@ -43,7 +43,8 @@ const int kGroundedParameter = engine::Animator::StringToHash("Grounded");
 bool GuyGameRunning() {
     bool running = false;
     // Read where GameManager keeps it, without making a manager appear in a bare scene.
-    return engine::graph::SceneVariables::Get(GameManager::kGameTypeVariable).TryGet(running) && running;
+    return engine::graph::SceneVariables::Get(GameManager::kGameTypeVariable).TryGet(running) &&
+           running;
 }
 
 void StandOnTheGround(PlayerBody& guy) {
@@ -53,7 +54,9 @@ void StandOnTheGround(PlayerBody& guy) {
     ani->SetTrigger("Reset");
 }
 
-PlayerBody::PlayerBody() { prefixName = "PlayerState"; }
+PlayerBody::PlayerBody() {
+    prefixName = "PlayerState";
+}
 
 void PlayerBody::Fields(engine::FieldVisitor& v) {
     SingletonState::Fields(v);

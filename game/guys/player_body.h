@@ -33,8 +33,9 @@ namespace Korvel {
 class BodyInteractionPose;
 }
 
-class PlayerBody : public Korvel::SingletonState<PlayerStateType, Korvel::NormalStateBase<PlayerBody>>,
-                   public Korvel::IWaitTriggerPerson {
+class PlayerBody
+    : public Korvel::SingletonState<PlayerStateType, Korvel::NormalStateBase<PlayerBody>>,
+      public Korvel::IWaitTriggerPerson {
   public:
     using State = Korvel::NormalStateBase<PlayerBody>;
 
@@ -67,9 +68,9 @@ class PlayerBody : public Korvel::SingletonState<PlayerStateType, Korvel::Normal
     engine::Ref<engine::GameObject> psRun;
     engine::Ref<engine::GameObject> psJump;
     engine::Ref<engine::GameObject> psFaint;
-    float invincible = 0;              ///< seconds of invincibility left [>= 0 when spent]
-    engine::Ref<PlayerBody> drager;    ///< on a carried guy: its carrier; never cleared
-    engine::Ref<PlayerBody> droper;    ///< on a carrier: the carried guy, or none
+    float invincible = 0;                   ///< seconds of invincibility left [>= 0 when spent]
+    engine::Ref<PlayerBody> drager;         ///< on a carried guy: its carrier; never cleared
+    engine::Ref<PlayerBody> droper;         ///< on a carrier: the carried guy, or none
     engine::Ref<engine::Transform> target;  ///< the rival to rush at, set by the radar
 
     // -- hits, holes, roster and brain act on a guy through these --
@@ -87,7 +88,8 @@ class PlayerBody : public Korvel::SingletonState<PlayerStateType, Korvel::Normal
 
     // Told of every NPC switch as it is recorded, before the new NPC state's enter runs
     // (re-entries of the current state included). For traces; the game never sets it.
-    static inline std::function<void(PlayerBody& guy, NpcStateType from, NpcStateType to)> NpcRecorded;
+    static inline std::function<void(PlayerBody& guy, NpcStateType from, NpcStateType to)>
+        NpcRecorded;
 
     // The NPC state object current now (none before the first NPC switch), and the table.
     State* NpcCurrent() const { return npcCurrent; }

@@ -64,7 +64,9 @@ void RadarSystem::StopCheck() {
     StopCoroutine(kCheckRoutine);
 }
 
-void RadarSystem::OnDisable() { StopCheck(); }
+void RadarSystem::OnDisable() {
+    StopCheck();
+}
 
 void RegisterRadarTypes() {
     engine::TypeRegistry::RegisterComponent<RadarSystem>("RadarSystem");

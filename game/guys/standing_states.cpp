@@ -179,10 +179,12 @@ void PlayerStateRushAt::StateExit(engine::Component& host) {
     NormalStateBase::StateExit(host);
     PlayerBody& guy = *Self;
     if (engine::Animator* ani = guy.ani.Get()) {
-        ani->ForEachBehaviour<Korvel::SingleStateMachineBehaviour>(
-            [this](auto& b) { b.OnStateExitEvent.Remove(this, &PlayerStateRushAt::BehaviourExit); });
-        ani->ForEachBehaviour<Korvel::StateMachineBehaviorListener>(
-            [this](auto& b) { b.OnStateExitEvent.Remove(this, &PlayerStateRushAt::BehaviourExit); });
+        ani->ForEachBehaviour<Korvel::SingleStateMachineBehaviour>([this](auto& b) {
+            b.OnStateExitEvent.Remove(this, &PlayerStateRushAt::BehaviourExit);
+        });
+        ani->ForEachBehaviour<Korvel::StateMachineBehaviorListener>([this](auto& b) {
+            b.OnStateExitEvent.Remove(this, &PlayerStateRushAt::BehaviourExit);
+        });
     }
     if (engine::MovementInput* input = guy.input.Get()) {
         input->move = {0, 0};

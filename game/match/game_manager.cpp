@@ -102,7 +102,8 @@ void GameManager::BeforeBuild(const Korvel::LevelItemPuzzle& level, bool editor)
         } catch (const engine::ContentError& e) {
             // Nothing of a level that cannot be played is placed (no guys, no roster), and
             // nothing of the one before it stays in play either.
-            engine::Log::Error(std::string("Level \"") + LevelName(level) + "\" not built: " + e.what());
+            engine::Log::Error(std::string("Level \"") + LevelName(level) +
+                               "\" not built: " + e.what());
             Korvel::KorvelExtensions::Clear(*parent);
             return;
         }

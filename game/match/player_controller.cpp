@@ -22,7 +22,9 @@ std::vector<Korvel::PlayerScoreRow> ranking;
 
 }  // namespace
 
-void PlayerController::Fields(engine::FieldVisitor& v) { v("rebornTime", rebornTime); }
+void PlayerController::Fields(engine::FieldVisitor& v) {
+    v("rebornTime", rebornTime);
+}
 
 void PlayerController::GameBuild(bool /*editor*/, engine::Vector3 /*position*/) {
     Players = std::vector<engine::Ref<PlayerBody>>();
@@ -32,8 +34,7 @@ void PlayerController::PlayerDead(PlayerBody& who) {
     std::erase(Players, engine::Ref<PlayerBody>(&who));
     // The guy the camera watches while the player is dead goes up and out of the arena
     // now: the camera moves on rather than glide to the empty point it leaves.
-    if (who.NPC && Korvel::CameraManager::Instance().Temporary() == &who.transform())
-        FollowFirst();
+    if (who.NPC && Korvel::CameraManager::Instance().Temporary() == &who.transform()) FollowFirst();
     const engine::Ref<PlayerBody> guy(&who);
     // Only the component is captured: by the time the delay is over the scene may be gone.
     auto rebirth = [guy] {

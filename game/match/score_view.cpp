@@ -18,7 +18,9 @@ void Show(const engine::Ref<engine::Text>& text, std::string value) {
 
 }  // namespace
 
-void ScoreView::Start() { Korvel::EventManager::GameType.Add(this, &ScoreView::GameEnd); }
+void ScoreView::Start() {
+    Korvel::EventManager::GameType.Add(this, &ScoreView::GameEnd);
+}
 
 void ScoreView::GameEnd(bool started) {
     if (started) return;
@@ -27,7 +29,8 @@ void ScoreView::GameEnd(bool started) {
     // Without the player's row there is nothing to show; an empty panel beats a crash at
     // the end of every match.
     if (!player) {
-        engine::Log::Error("ScoreView on \"" + gameObject().Path() + "\": the player has no score row");
+        engine::Log::Error("ScoreView on \"" + gameObject().Path() +
+                           "\": the player has no score row");
         return;
     }
     Show(ranking, "No. " + std::to_string(place + 1));

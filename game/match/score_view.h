@@ -10,7 +10,7 @@ class Text;
 }
 
 class ScoreView : public engine::Component {
-public:
+  public:
     engine::Ref<engine::Text> ranking;
     engine::Ref<engine::Text> score;
     engine::Ref<engine::Text> bestScore;

@@ -124,8 +124,8 @@ TEST_F(ArenaContent, ABodyThrownAtAWallFromMidLeapStaysInTheArena) {
         engine::GameObject& character = world.CreateObject("Character", &guy.transform());
         engine::BuildHumanoidSkeleton(character.transform());
         engine::GameObject& puppet = world.CreateObject("Puppet", &guy.transform());
-        const engine::HumanoidRagdoll ragdoll =
-            engine::BuildHumanoidRagdoll(puppet, character.transform(), {.layer = GuyLayers::kRagdoll});
+        const engine::HumanoidRagdoll ragdoll = engine::BuildHumanoidRagdoll(
+            puppet, character.transform(), {.layer = GuyLayers::kRagdoll});
         for (int i = 0; i < 2; ++i) world.Frame(kFrame);
         ragdoll.puppet->state(engine::PuppetState::Dead);
         for (const engine::PuppetMuscle& m : ragdoll.puppet->muscles())

@@ -59,7 +59,8 @@ class ContentTest : public ::testing::Test {
         const std::filesystem::path root = temp_ / "assets";
         std::filesystem::create_directories(root);
         // Absolute: a link's relative target would be read from the link's own folder.
-        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::absolute(shipped_)))
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::filesystem::absolute(shipped_)))
             if (!std::filesystem::exists(root / entry.path().filename()))
                 std::filesystem::create_symlink(entry.path(), root / entry.path().filename());
         engine::Assets::SetRoot(root);

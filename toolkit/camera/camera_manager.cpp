@@ -90,10 +90,11 @@ void CameraManager::ZoomIn(float time, float delay) {
     cache.OnComplete([self, leg, delay] {
         CameraManager* rig = self.Get();
         if (!rig) return;
-        rig->cache = KorvelPluginsExtensions::DoCount(
-            rig->Lens().lens.fieldOfView, rig->defaultV, leg, [self](float v) {
-                if (CameraManager* r = self.Get()) r->UpdateV(v);
-            });
+        rig->cache = KorvelPluginsExtensions::DoCount(rig->Lens().lens.fieldOfView, rig->defaultV,
+                                                      leg, [self](float v) {
+                                                          if (CameraManager* r = self.Get())
+                                                              r->UpdateV(v);
+                                                      });
         rig->cache.SetDelay(delay);
     });
 }

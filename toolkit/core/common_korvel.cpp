@@ -93,8 +93,8 @@ const engine::WaitForSeconds* CommonKorvel::GetWait(float time) {
 engine::Tween CommonKorvel::Invoke(float duration, std::function<void()> callback) {
     // The tweened number is only a clock and nobody reads it, so it needs no storage; and
     // lambdas without captures keep the call free of the heap.
-    engine::Tween tween = engine::TweenService::Get().To([] { return 0.0f; }, [](float) {}, 1.0f,
-                                                         duration);
+    engine::Tween tween =
+        engine::TweenService::Get().To([] { return 0.0f; }, [](float) {}, 1.0f, duration);
     tween.OnComplete(std::move(callback));
     return tween;
 }

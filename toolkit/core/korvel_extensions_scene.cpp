@@ -180,14 +180,17 @@ engine::Vector3 GetWorldPositionOfCanvasElement(const engine::Transform& element
 engine::Sprite GetSprite(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in)
-        throw std::filesystem::filesystem_error("cannot read the image", file,
-                                                std::make_error_code(std::errc::no_such_file_or_directory));
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        throw std::filesystem::filesystem_error(
+            "cannot read the image", file,
+            std::make_error_code(std::errc::no_such_file_or_directory));
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
     auto texture = std::make_shared<engine::Texture2D>(1, 1);
     if (!texture->LoadImage(bytes)) throw std::runtime_error(file + " is not a PNG or JPEG image");
     engine::Sprite sprite;
     sprite.name = std::filesystem::path(file).stem().string();
-    sprite.rect = {0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())};
+    sprite.rect = {0, 0, static_cast<float>(texture->width()),
+                   static_cast<float>(texture->height())};
     sprite.texture = std::move(texture);
     return sprite;
 }

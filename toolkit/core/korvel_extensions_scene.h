@@ -6,10 +6,10 @@
 
 #include <cstdint>
 #include <exception>
-#include <span>
 #include <functional>
 #include <memory>
 #include <ranges>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>

@@ -4,9 +4,9 @@
 
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
+#include "engine/render/screen.h"
 #include "engine/scene/fields.h"
 #include "toolkit/core/korvel_extensions_collections.h"
-#include "engine/render/screen.h"
 #include "toolkit/levels/level_build.h"
 
 // Where the list leaves its positions open, it keeps them inside the list rather than

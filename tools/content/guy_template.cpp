@@ -175,8 +175,8 @@ json GuyTemplate(bool rival) {
 
     engine::GameObject& puppetObject = world.CreateObject("Puppet", &root.transform());
     puppetObject.layer(GuyLayers::kRagdoll);
-    const engine::HumanoidRagdoll ragdoll = engine::BuildHumanoidRagdoll(puppetObject, character.transform(),
-                                                               {.layer = GuyLayers::kRagdoll});
+    const engine::HumanoidRagdoll ragdoll = engine::BuildHumanoidRagdoll(
+        puppetObject, character.transform(), {.layer = GuyLayers::kRagdoll});
     // A body dragged off gets up where it lies, not where its guy stood when it fell.
     ragdoll.puppet->reviveRoot(&character.transform());
     engine::GameObject& bodyHit = world.CreateObject("BodyHit", &puppetObject.transform());

@@ -12,7 +12,7 @@ namespace engine {
 namespace {
 
 class DispatcherTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { MainThreadDispatcher::Clear(); }
     void TearDown() override { MainThreadDispatcher::Clear(); }
     std::vector<int> ran;

@@ -39,7 +39,7 @@ TEST(LogMarkup, AnsiUses24BitColoursAndRestoresTheOuterOne) {
 }
 
 class LogTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         Log::CloseFile();
         Log::SetEcho(true);

@@ -14,7 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 
 class SystemTimerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { MainThreadDispatcher::Clear(); }
     void TearDown() override {
         SystemTimer::Shutdown();

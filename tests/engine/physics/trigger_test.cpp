@@ -15,8 +15,10 @@ TEST_F(Trigger, TheSpyFailsAContactOutOfTurn) {
     BoxCollider& zone = Box("zone", {0, 0, 0}, {2, 2, 2}, true);
     SphereCollider& ball = Sphere("ball", {5, 0, 0}, 0.5f);
     Spy& spy = SpyOn(zone);
-    EXPECT_NONFATAL_FAILURE(spy.OnTriggerStay(ball), "trigger stay from ball on zone without its enter");
-    EXPECT_NONFATAL_FAILURE(spy.OnTriggerExit(ball), "trigger exit from ball on zone without its enter");
+    EXPECT_NONFATAL_FAILURE(spy.OnTriggerStay(ball),
+                            "trigger stay from ball on zone without its enter");
+    EXPECT_NONFATAL_FAILURE(spy.OnTriggerExit(ball),
+                            "trigger exit from ball on zone without its enter");
     spy.OnTriggerEnter(ball);
     EXPECT_NONFATAL_FAILURE(spy.OnTriggerEnter(ball), "a second trigger enter from ball");
     spy.OnTriggerExit(ball);

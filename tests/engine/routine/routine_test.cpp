@@ -26,7 +26,7 @@ struct DestroyFlag {
 using Trace = std::vector<std::string>;
 
 class RoutineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Time::Reset(); }
     void TearDown() override { scheduler.Clear(); }
 

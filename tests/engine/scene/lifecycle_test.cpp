@@ -44,7 +44,7 @@ struct Spy : Component {
 };
 
 class Lifecycle : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetEngine();
         calls.clear();
@@ -59,7 +59,8 @@ protected:
     static std::vector<std::string> Only(const std::string& hook) {
         std::vector<std::string> out;
         for (const auto& c : calls)
-            if (c.size() > hook.size() && c.compare(c.size() - hook.size(), hook.size(), hook) == 0 &&
+            if (c.size() > hook.size() &&
+                c.compare(c.size() - hook.size(), hook.size(), hook) == 0 &&
                 c[c.size() - hook.size() - 1] == '.')
                 out.push_back(c);
         return out;
@@ -127,8 +128,8 @@ TEST_F(Lifecycle, DestructionHappensAtTheEndOfTheFrameAndReferencesThenTestMissi
     EXPECT_EQ(victimRef, nullptr);
     // Disable before destroy, and the hooks come after every update of the frame.
     const std::vector<std::string> tail(calls.end() - 4, calls.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"victim.OnDisable", "child.OnDisable", "victim.OnDestroy",
-                                              "child.OnDestroy"}));
+    EXPECT_EQ(tail, (std::vector<std::string>{"victim.OnDisable", "child.OnDisable",
+                                              "victim.OnDestroy", "child.OnDestroy"}));
     EXPECT_EQ(world.objectCount(), 1u);
 }
 

@@ -9,12 +9,12 @@ namespace engine {
 namespace {
 
 void ExpectNear(const Vector3& a, const Vector3& b) {
-    EXPECT_TRUE(glm::all(glm::epsilonEqual(a, b, 1e-4f))) << a.x << "," << a.y << "," << a.z << " vs " << b.x
-                                                          << "," << b.y << "," << b.z;
+    EXPECT_TRUE(glm::all(glm::epsilonEqual(a, b, 1e-4f)))
+        << a.x << "," << a.y << "," << a.z << " vs " << b.x << "," << b.y << "," << b.z;
 }
 
 class TransformTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ResetEngine(); }
     World& world = World::Get();
 };

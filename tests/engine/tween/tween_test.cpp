@@ -34,7 +34,7 @@ struct Value {
 using Trace = std::vector<std::string>;
 
 class TweenTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Time::Reset();
         tweens.KillAll();

@@ -53,8 +53,10 @@ class RecordingState : public Korvel::NormalStateBase<PlayerBody> {
 inline const std::vector<std::string>& StateClassNames() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> all;
-        for (std::string_view n : engine::EnumNames<PlayerStateType>::names) all.push_back("PlayerState" + std::string(n));
-        for (std::string_view n : engine::EnumNames<NpcStateType>::names) all.push_back("NpcState" + std::string(n));
+        for (std::string_view n : engine::EnumNames<PlayerStateType>::names)
+            all.push_back("PlayerState" + std::string(n));
+        for (std::string_view n : engine::EnumNames<NpcStateType>::names)
+            all.push_back("NpcState" + std::string(n));
         return all;
     }();
     return names;
@@ -72,10 +74,12 @@ class GuySceneTest : public ::testing::Test {
         ResetGame();
         Journal().clear();
         for (const std::string& name : StateClassNames()) {
-            const engine::ClassRegistry::Factory* old = engine::ClassRegistry::Find(engine::kMainModule, name);
+            const engine::ClassRegistry::Factory* old =
+                engine::ClassRegistry::Find(engine::kMainModule, name);
             saved_.emplace_back(name, old ? std::optional(*old) : std::nullopt);
-            engine::ClassRegistry::Register(engine::kMainModule, name,
-                                            [name] { return std::make_unique<RecordingState>(name); });
+            engine::ClassRegistry::Register(engine::kMainModule, name, [name] {
+                return std::make_unique<RecordingState>(name);
+            });
         }
         Running(true);
     }
@@ -87,7 +91,9 @@ class GuySceneTest : public ::testing::Test {
         ResetGame();
     }
 
-    static void Running(bool on) { engine::graph::SceneVariables::Set("GameType", engine::graph::Value(on)); }
+    static void Running(bool on) {
+        engine::graph::SceneVariables::Set("GameType", engine::graph::Value(on));
+    }
     static void Frames(int n) {
         for (int i = 0; i < n; ++i) engine::World::Get().Frame(1.0f / 60.0f);
     }
@@ -108,8 +114,10 @@ class GuySceneTest : public ::testing::Test {
         g.rootBody->isKinematic(true);
         g.body->puppet = &puppetObject.AddComponent<engine::Puppet>();
         g.body->hips = &hips.transform();
-        g.body->leftJoint = &world.CreateObject("LeftHand", &character.transform()).AddComponent<engine::CharacterJoint>();
-        g.body->rightJoint = &world.CreateObject("RightHand", &character.transform()).AddComponent<engine::CharacterJoint>();
+        g.body->leftJoint = &world.CreateObject("LeftHand", &character.transform())
+                                 .AddComponent<engine::CharacterJoint>();
+        g.body->rightJoint = &world.CreateObject("RightHand", &character.transform())
+                                  .AddComponent<engine::CharacterJoint>();
         g.rootBody->isKinematic(false);
         return g;
     }

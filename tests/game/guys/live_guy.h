@@ -155,8 +155,8 @@ inline LiveGuy BuildLiveGuy(const std::string& name, const engine::Vector3& at,
 
     engine::GameObject& puppetObject = world.CreateObject("Puppet", &g.root->transform());
     puppetObject.layer(kRagdollLayer);
-    g.ragdoll =
-        engine::BuildHumanoidRagdoll(puppetObject, bodyObject.transform(), {.layer = kRagdollLayer});
+    g.ragdoll = engine::BuildHumanoidRagdoll(puppetObject, bodyObject.transform(),
+                                             {.layer = kRagdollLayer});
 
     g.body = &g.character->AddComponent<PlayerBody>();
     PlayerBody& b = *g.body;

@@ -3,9 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <utility>
-
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/nav/nav_mesh_agent.h"
@@ -21,7 +20,7 @@ namespace {
 using guytest::Journal;
 
 class PlayerBodyTest : public guytest::GuySceneTest {
-protected:
+  protected:
     // Two rivals in a running match, the second fainted and picked up by the first, the
     // carrier's hand joints on its body.
     std::pair<guytest::Guy, guytest::Guy> CarrierHoldingFaintedGuy() {
@@ -96,7 +95,8 @@ TEST_F(PlayerBodyTest, AssigningTheCurrentNpcStateLeavesAndEntersItAgain) {
     const std::string who = g.body->gameObject().name();
     Journal().clear();
     g.body->NpcState(NpcStateType::Idle);
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"exit NpcStateIdle " + who, "enter NpcStateIdle " + who}));
+    EXPECT_EQ(Journal(),
+              (std::vector<std::string>{"exit NpcStateIdle " + who, "enter NpcStateIdle " + who}));
     g.body->NpcState(NpcStateType::DragTo);
     EXPECT_EQ(g.body->NpcState(), NpcStateType::DragTo);
     EXPECT_EQ(Count("enter NpcStateDragTo " + who), 1);
@@ -216,7 +216,8 @@ TEST_F(PlayerBodyTest, LetsMoveOutsideAMatchLeavesTheNpcStateAlone) {
     EXPECT_EQ(g.body->NpcState(), NpcStateType::Idle);
     Running(true);
     g.body->LetsMove();
-    EXPECT_TRUE(g.body->NpcState() == NpcStateType::SearchAlive || g.body->NpcState() == NpcStateType::LookAround);
+    EXPECT_TRUE(g.body->NpcState() == NpcStateType::SearchAlive ||
+                g.body->NpcState() == NpcStateType::LookAround);
 }
 
 TEST_F(PlayerBodyTest, AngelRisesThenLeavesAndRebirthStandsAtTheBirthPlace) {

@@ -10,9 +10,9 @@
 #include "game/match/game_manager.h"
 #include "game/match/level_controller.h"
 #include "tests/game/guys/guy_scene.h"
-#include "toolkit/hud/ui_timer_count_view.h"
 #include "toolkit/camera/camera_manager.h"
 #include "toolkit/core/event_manager.h"
+#include "toolkit/hud/ui_timer_count_view.h"
 #include "toolkit/scoring/score_manager.h"
 
 namespace {
@@ -162,11 +162,11 @@ TEST_F(RosterTest, TrailingPlayerDeliveredMakesTheCameraFollowTheLeader) {
     Frames(1);
     Korvel::EventManager::GameType.Invoke(true);
     Korvel::ScoreManager::Instance().AddScore(&r1.body->transform(), 4);
-    Korvel::ScoreManager::Instance().AddScore(&r2.body->transform(), 4);  // tie: earlier joined leads
+    Korvel::ScoreManager::Instance().AddScore(&r2.body->transform(),
+                                              4);  // tie: earlier joined leads
     Deliver(*player.body);
     EXPECT_EQ(Korvel::CameraManager::Instance().Temporary(), &r1.body->transform());
 }
-
 
 // While the player is dead the camera watches the best placed guy still alive: a leader
 // delivered before or during the wait hands it on, down to the player's own birth place.

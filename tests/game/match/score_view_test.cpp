@@ -1,5 +1,7 @@
 // The result panel at the end of a match: place, score and the stored best score.
 
+#include "game/match/score_view.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -11,15 +13,14 @@
 #include "engine/scene/world.h"
 #include "engine/ui/graphic.h"
 #include "game/match/game_reset.h"
-#include "game/match/score_view.h"
-#include "toolkit/core/event_manager.h"
 #include "tests/support/temp_dir.h"
+#include "toolkit/core/event_manager.h"
 #include "toolkit/scoring/score_manager.h"
 
 namespace {
 
 class ScoreViewTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Fresh(); }
     void TearDown() override { engine::Prefs::UseFile(engine::UserDataDir() / "prefs.json"); }
 
@@ -30,9 +31,15 @@ protected:
         engine::Prefs::UseFile(temp_->path() / "prefs.json");
         engine::GameObject& panel = engine::World::Get().CreateObject("Result");
         view = &panel.AddComponent<ScoreView>();
-        view->ranking = &engine::World::Get().CreateObject("Ranking", &panel.transform()).AddComponent<engine::Text>();
-        view->score = &engine::World::Get().CreateObject("Score", &panel.transform()).AddComponent<engine::Text>();
-        view->bestScore = &engine::World::Get().CreateObject("Best", &panel.transform()).AddComponent<engine::Text>();
+        view->ranking = &engine::World::Get()
+                             .CreateObject("Ranking", &panel.transform())
+                             .AddComponent<engine::Text>();
+        view->score = &engine::World::Get()
+                           .CreateObject("Score", &panel.transform())
+                           .AddComponent<engine::Text>();
+        view->bestScore = &engine::World::Get()
+                               .CreateObject("Best", &panel.transform())
+                               .AddComponent<engine::Text>();
         engine::World::Get().Frame(1.0f / 60.0f);  // the view subscribes on its first frame
     }
 
@@ -40,8 +47,10 @@ protected:
     void Join(const std::vector<int>& scores, size_t playerIndex) {
         auto& registry = Korvel::ScoreManager::Instance();
         for (size_t i = 0; i < scores.size(); ++i) {
-            engine::Transform& guy = engine::World::Get().CreateObject("guy" + std::to_string(i)).transform();
-            registry.Join(&guy, i == playerIndex, i == playerIndex ? Korvel::kPlayerColor : Korvel::kRivalColor);
+            engine::Transform& guy =
+                engine::World::Get().CreateObject("guy" + std::to_string(i)).transform();
+            registry.Join(&guy, i == playerIndex,
+                          i == playerIndex ? Korvel::kPlayerColor : Korvel::kRivalColor);
             if (scores[i] > 0) registry.AddScore(&guy, scores[i]);
             if (scores[i] < 0) registry.SubScore(&guy, -scores[i]);
         }

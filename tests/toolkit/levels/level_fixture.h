@@ -17,9 +17,9 @@
 #include "engine/core/prefs.h"
 #include "engine/runtime/engine.h"
 #include "engine/scene/world.h"
+#include "tests/support/temp_dir.h"
 #include "toolkit/core/korvel_extensions_collections.h"
 #include "toolkit/levels/level_controller_puzzle.h"
-#include "tests/support/temp_dir.h"
 
 namespace Korvel::levels_test {
 

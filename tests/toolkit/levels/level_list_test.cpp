@@ -6,8 +6,8 @@
 
 #include <optional>
 
-#include "level_fixture.h"
 #include "engine/render/screen.h"
+#include "level_fixture.h"
 
 namespace Korvel::levels_test {
 namespace {

@@ -18,11 +18,12 @@ namespace {
 using engine::Vector3;
 
 class LevelNavigation : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { engine::ResetEngine(); }
     void TearDown() override { engine::ResetEngine(); }
 
-    engine::GameObject& Box(engine::GameObject& level, const char* name, Vector3 position, Vector3 size) {
+    engine::GameObject& Box(engine::GameObject& level, const char* name, Vector3 position,
+                            Vector3 size) {
         engine::GameObject& o = engine::World::Get().CreateObject(name, &level.transform());
         o.transform().localPosition(position);
         o.AddComponent<engine::BoxCollider>().size(size);

@@ -5,10 +5,10 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <optional>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,9 +18,9 @@
 #include "engine/graph/scene_variables.h"
 #include "engine/ui/ui_types.h"
 #include "leaderboard_fixture.h"
+#include "tests/support/temp_dir.h"
 #include "toolkit/scoring/scoring_types.h"
 #include "toolkit/scoring/sprite_asset.h"
-#include "tests/support/temp_dir.h"
 
 namespace Korvel::scoring_test {
 namespace {
