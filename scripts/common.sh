@@ -5,12 +5,14 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="$(nproc 2>/dev/null || echo 2)"
 
-# Every Debian package the build, the tests and the benchmarks use.
+# Every Debian package the build, the tests and the benchmarks use (the window's: SDL2,
+# OpenGL and its software renderer for machines without a display, Dear ImGui, fonts).
 PACKAGES=(
   g++ cmake ninja-build pkg-config ccache clang-format
   nlohmann-json3-dev libglm-dev libfmt-dev libcli11-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev librecast-dev libbullet-dev
   libstb-dev
+  libsdl2-dev libimgui-dev libgl-dev libegl-dev libgl1-mesa-dri fonts-dejavu-core
 )
 
 kh_install_packages() {
