@@ -1,11 +1,12 @@
 #pragma once
-// Makes the camera rig's component types known to content files by name. Called once at
+// Makes the camera rigs' component types known to content files by name. Called once at
 // start-up.
 
 namespace Korvel {
 
-// "CameraManager", and the engine's "VirtualCamera" it drives (with the rig's late step),
-// so a scene that has the one can always name the other. Safe to call more than once.
+// "CameraManager", "CameraFollowerCenter" and "CloseShotCamera", and the engine's
+// "VirtualCamera" they drive (with the rig's late step), so a scene that has the one can
+// always name the other. Safe to call more than once.
 void RegisterCameraTypes();
 
 }  // namespace Korvel
