@@ -26,7 +26,7 @@ namespace engine {
 
 enum class ParticleShapeType : int32_t { Cone, Sphere };
 // World: particles stay where they were emitted when the object moves on (dust behind a
-// runner). Local: they move with the object (stars circling a head).
+// runner). Local: they move with the object (stars over a fainted head).
 enum class ParticleSpace : int32_t { World, Local };
 
 }  // namespace engine
