@@ -30,7 +30,16 @@ struct PointerState {
 };
 
 struct Event {
-    enum Kind : uint8_t { KeyDown, KeyUp, PointerDown, PointerMove, PointerUp, Axis } kind;
+    enum Kind : uint8_t {
+        KeyDown,
+        KeyUp,
+        PointerDown,
+        PointerMove,
+        PointerUp,
+        Axis,
+        Scroll,
+        ReleaseAll
+    } kind;
     uint8_t code;  // the key or the axis
     Vector2 value;
 };
@@ -40,6 +49,7 @@ struct State {
     std::array<KeyState, static_cast<size_t>(KeyCode::Count)> keys{};
     std::array<float, static_cast<size_t>(GamepadAxis::Count)> axes{};
     PointerState pointer;
+    Vector2 scroll{0, 0};
     std::vector<Event> queue;  // kept between frames, so a steady frame does not allocate
     uint64_t frame = 0;
 };
@@ -93,6 +103,21 @@ void Apply(const Event& e) {
         case Event::Axis:
             s.axes[e.code] = e.value.x;
             break;
+        case Event::Scroll:
+            s.scroll += e.value;
+            break;
+        case Event::ReleaseAll:
+            for (KeyState& k : s.keys) {
+                if (!k.held) continue;
+                k.held = false;
+                k.upFrame = s.frame;
+            }
+            if (s.pointer.held) {
+                s.pointer.held = false;
+                s.pointer.upFrame = s.frame;
+            }
+            s.axes = {};
+            break;
     }
 }
 
@@ -145,6 +170,10 @@ Vector2 Input::pointerPressPosition() {
     return S().pointer.pressPosition;
 }
 
+Vector2 Input::mouseScrollDelta() {
+    return S().scroll;
+}
+
 float Input::GetAxis(GamepadAxis axis) {
     return axis < GamepadAxis::Count ? S().axes[static_cast<size_t>(axis)] : 0.0f;
 }
@@ -176,6 +205,15 @@ void Input::QueueGamepadAxis(GamepadAxis axis, float value) {
     Push(Event::Axis, static_cast<uint8_t>(axis), {v, 0});
 }
 
+void Input::QueueScroll(Vector2 notches) {
+    // As with the sticks, a NaN reads as no turn rather than poisoning the frame's sum.
+    if (notches.x == notches.x && notches.y == notches.y) Push(Event::Scroll, 0, notches);
+}
+
+void Input::QueueReleaseAll() {
+    Push(Event::ReleaseAll, 0, {});
+}
+
 uint64_t Input::frame() {
     return S().frame;
 }
@@ -183,6 +221,7 @@ uint64_t Input::frame() {
 void Input::ApplyQueued() {
     State& s = S();
     ++s.frame;
+    s.scroll = {0, 0};
     for (const Event& e : s.queue) Apply(e);
     s.queue.clear();
 }
@@ -205,6 +244,7 @@ void Input::Reset() {
     s.keys = {};
     s.axes = {};
     s.pointer = {};
+    s.scroll = {0, 0};
     s.queue.clear();
     s.frame = 0;
 }

@@ -32,6 +32,19 @@ enum class KeyCode : uint8_t {
     Return,
     Escape,
     F1,
+    F3,
+    F11,
+    F12,
+    P,
+    R,
+    Q,
+    LeftAlt,
+    RightAlt,
+    // The gamepad's face buttons by position (A the lower one, B the right one) and its
+    // start button; only the gamepad feeds these, so a held Space is never let go by it.
+    GamepadA,
+    GamepadB,
+    GamepadStart,
     Count
 };
 
@@ -54,6 +67,10 @@ class Input {
     // Where the pointer went down last (it stays after the release).
     static Vector2 pointerPressPosition();
 
+    // -- the mouse wheel: what it turned during this frame's input step, in notches
+    //    (+Y away from the player, +X to the right); (0, 0) in a frame without a turn --
+    static Vector2 mouseScrollDelta();
+
     // -- the gamepad --
     static float GetAxis(GamepadAxis axis);
 
@@ -65,6 +82,10 @@ class Input {
     static void QueuePointerMove(Vector2 position);
     static void QueuePointerUp(Vector2 position);
     static void QueueGamepadAxis(GamepadAxis axis, float value);  // clamped to [-1, 1]
+    static void QueueScroll(Vector2 notches);
+    // Every held key and the pointer go up (in this frame, as releases do) and the sticks
+    // rest: for a window that lost the keyboard and so will never hear those releases.
+    static void QueueReleaseAll();
 
     // Input steps run so far; the frame clock of "went down".
     static uint64_t frame();

@@ -1,6 +1,7 @@
 // The input state: held keys, the two clocks of "went down", the pointer, and the backend
 // polled at the input step.
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,44 @@ TEST_F(Keys, GamepadAxesAreClampedAndANanReadsAsRest) {
     EXPECT_EQ(Input::GetAxis(GamepadAxis::LeftX), 1);
     EXPECT_EQ(Input::GetAxis(GamepadAxis::LeftY), -1);
     EXPECT_EQ(Input::GetAxis(GamepadAxis::RightX), 0);
+}
+
+TEST_F(Keys, TheWheelSumsItsTurnsWithinAFrameAndRestsInTheNext) {
+    Input::QueueScroll({0, 1});
+    Input::QueueScroll({0.5f, 2});
+    Input::QueueScroll({std::nanf(""), 7});  // dropped whole
+    Frame();
+    EXPECT_EQ(Input::mouseScrollDelta(), Vector2(0.5f, 3));
+    Frame();
+    EXPECT_EQ(Input::mouseScrollDelta(), Vector2(0, 0));
+}
+
+TEST_F(Keys, ReleaseAllLetsGoOfWhatIsHeldAsReleasesDo) {
+    Input::QueueKeyDown(KeyCode::W);
+    Input::QueueKeyDown(KeyCode::LeftAlt);
+    Input::QueuePointerDown({10, 20});
+    Input::QueueGamepadAxis(GamepadAxis::LeftY, 0.7f);
+    Input::QueueGamepadAxis(GamepadAxis::RightX, -0.4f);
+    Frame();
+    Input::QueueReleaseAll();
+    Frame();
+    for (KeyCode k : {KeyCode::W, KeyCode::LeftAlt}) {
+        EXPECT_FALSE(Input::GetKey(k));
+        EXPECT_TRUE(Input::GetKeyUp(k));
+    }
+    EXPECT_FALSE(Input::GetKeyUp(KeyCode::S));  // never held, so never released
+    EXPECT_FALSE(Input::GetPointer());
+    EXPECT_TRUE(Input::GetPointerUp());
+    EXPECT_EQ(Input::pointerPosition(), Vector2(10, 20));  // no jump where nothing moved
+    EXPECT_EQ(Input::GetAxis(GamepadAxis::LeftY), 0);
+    EXPECT_EQ(Input::GetAxis(GamepadAxis::RightX), 0);
+
+    // What comes after it in the same frame still counts.
+    Input::QueueReleaseAll();
+    Input::QueueKeyDown(KeyCode::Q);
+    Frame();
+    EXPECT_TRUE(Input::GetKeyDown(KeyCode::Q));
+    EXPECT_TRUE(Input::GetKey(KeyCode::Q));
 }
 
 // Stands in for the window layer: each poll queues what its "device" did.
