@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/input/input.h"
 #include "engine/input/input_system.h"
 #include "engine/scene/fields.h"
+#include "engine/ui/event_system.h"
 
 namespace engine {
 
@@ -40,6 +42,20 @@ Vector2 FromGamepad(float deadZone) {
     return raw / length * ((length - dz) / (1 - dz));
 }
 
+// Asked once a press, at the press point rather than where the pointer has got to: a drag
+// that starts on the stick may cross a button without becoming the button's.
+bool LandsOnUi(Vector2 point) {
+    EventSystem* system = EventSystem::current();
+    if (!system) return false;
+    static std::vector<RaycastResult> hits;  // kept between presses: no allocation a press
+    PointerEventData data(system);
+    data.position = point;
+    system->RaycastAll(data, hits);
+    const bool any = !hits.empty();
+    hits.clear();  // the references would otherwise outlive a scene
+    return any;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- Joystick
@@ -63,11 +79,19 @@ void Joystick::Refresh() {
 // ---------------------------------------------------------------- OnScreenJoystick
 
 bool OnScreenJoystick::dragging() const {
-    return Input::GetPointer();
+    return dragging_;
 }
 
 Vector2 OnScreenJoystick::center() const {
     return Input::pointerPressPosition();
+}
+
+JoystickVisual OnScreenJoystick::Visual() const {
+    if (!dragging_ || radius <= 0) return {};
+    const Vector2 c = Input::pointerPressPosition();
+    const Vector2 offset = Input::pointerPosition() - c;
+    const float length = glm::length(offset);
+    return {true, c, length > radius ? c + offset * (radius / length) : c + offset, radius};
 }
 
 Vector2 OnScreenJoystick::Sample() {
@@ -80,11 +104,26 @@ Vector2 OnScreenJoystick::Sample() {
             bestLength = length;
         }
     };
-    if (Input::GetPointer() && radius > 0)
+    if (!Input::GetPointer()) {
+        pressJudged_ = false;
+    } else if (!pressJudged_ || Input::GetPointerDown()) {
+        // A new press, or one under way when the stick was enabled.
+        pressOnUi_ = LandsOnUi(Input::pointerPressPosition());
+        pressJudged_ = true;
+    }
+    dragging_ = Input::GetPointer() && !pressOnUi_;
+    if (dragging_ && radius > 0)
         consider(ClampToUnit((Input::pointerPosition() - Input::pointerPressPosition()) / radius));
     consider(FromKeys());
     consider(FromGamepad(gamepadDeadZone));
     return best;
+}
+
+void OnScreenJoystick::OnDisable() {
+    Joystick::OnDisable();
+    // Enabled again mid-press, it judges that press afresh.
+    pressJudged_ = false;
+    dragging_ = false;
 }
 
 void OnScreenJoystick::Fields(FieldVisitor& v) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/input/joystick.h"
+#include "engine/ui/event_system.h"
 #include "input_fixture.h"
 
 namespace engine::testing {
@@ -70,6 +71,114 @@ TEST_F(OnScreen, ATapWithinOneFrameLeavesTheStickAtRest) {
     EXPECT_TRUE(Input::GetPointerDown());
     EXPECT_TRUE(Input::GetPointerUp());
     ExpectAxes(stick, 0, 0);
+}
+
+TEST_F(OnScreen, TheVisualHoldsTheKnobWithinTheBaseAndHidesAtRest) {
+    auto& stick = Make<OnScreenJoystick>("stick");
+    stick.radius = 80;
+    Frame();
+    EXPECT_FALSE(stick.Visual().shown);
+
+    Input::QueuePointerDown({300, 200});
+    Input::QueuePointerMove({330, 240});  // 50 pixels out: inside the base
+    Frame();
+    JoystickVisual v = stick.Visual();
+    EXPECT_TRUE(v.shown);
+    EXPECT_EQ(v.center, Vector2(300, 200));
+    EXPECT_EQ(v.knob, Vector2(330, 240));
+    EXPECT_EQ(v.radius, 80);
+
+    Input::QueuePointerMove({600, 600});  // 500 pixels out: the knob stops at the rim
+    Frame();
+    v = stick.Visual();
+    EXPECT_NEAR(v.knob.x, 300 + 80 * 0.6f, kEps * 100);
+    EXPECT_NEAR(v.knob.y, 200 + 80 * 0.8f, kEps * 100);
+
+    // Keys move the guy without a drag, and there is no base to draw for them.
+    Input::QueuePointerUp({600, 600});
+    Input::QueueKeyDown(KeyCode::W);
+    Frame();
+    EXPECT_FALSE(stick.Visual().shown);
+    ExpectAxes(stick, 0, 1);
+
+    Input::QueueKeyUp(KeyCode::W);
+    Input::QueuePointerDown({10, 10});
+    Frame();
+    EXPECT_TRUE(stick.Visual().shown);
+    stick.enabled(false);
+    EXPECT_FALSE(stick.Visual().shown);
+}
+
+// One UI element: a hit anywhere inside a screen rectangle.
+struct RectRaycaster : BaseRaycaster {
+    Vector2 min{0, 0}, max{0, 0};
+    void Raycast(const PointerEventData& e, std::vector<RaycastResult>& out) override {
+        if (e.position.x >= min.x && e.position.x <= max.x && e.position.y >= min.y &&
+            e.position.y <= max.y)
+            out.push_back({Ref<GameObject>(&gameObject()), 0});
+    }
+};
+
+TEST_F(OnScreen, APressOnTheUiIsTheUisForAsLongAsItLasts) {
+    Make<EventSystem>("EventSystem");
+    auto& button = Make<RectRaycaster>("Button");
+    button.min = {0, 0};
+    button.max = {100, 100};
+    auto& stick = Make<OnScreenJoystick>("stick");
+
+    Input::QueuePointerDown({50, 50});
+    Input::QueuePointerMove({150, 50});  // dragged off the button: still the button's press
+    Frame();
+    EXPECT_FALSE(stick.dragging());
+    EXPECT_FALSE(stick.Visual().shown);
+    ExpectAxes(stick, 0, 0);
+    Input::QueueKeyDown(KeyCode::D);  // the keys are not the pointer's
+    Frame();
+    ExpectAxes(stick, 1, 0);
+    Input::QueueKeyUp(KeyCode::D);
+
+    // The next press, beside the button, is the stick's, even when it crosses the button.
+    Input::QueuePointerUp({150, 50});
+    Input::QueuePointerDown({200, 50});
+    Input::QueuePointerMove({50, 50});
+    Frame();
+    EXPECT_TRUE(stick.dragging());
+    ExpectAxes(stick, -1, 0);
+
+    // Without an event system nothing is UI.
+    Input::QueuePointerUp({50, 50});
+    Frame();
+    World::Get().Find("EventSystem")->SetActive(false);
+    Input::QueuePointerDown({50, 50});
+    Input::QueuePointerMove({50, 100});
+    Frame();
+    EXPECT_TRUE(stick.dragging());
+    ExpectAxes(stick, 0, 0.5f);
+}
+
+TEST_F(OnScreen, AStickEnabledDuringAPressJudgesItWhereItLanded) {
+    Make<EventSystem>("EventSystem");
+    auto& button = Make<RectRaycaster>("Button");
+    button.max = {100, 100};
+    auto& stick = Make<OnScreenJoystick>("stick");
+    stick.enabled(false);
+    Input::QueuePointerDown({50, 50});
+    Frame();
+    Input::QueuePointerMove({150, 50});
+    stick.enabled(true);
+    Frame();
+    EXPECT_FALSE(stick.dragging());
+    ExpectAxes(stick, 0, 0);
+
+    stick.enabled(false);
+    Input::QueuePointerUp({150, 50});
+    Input::QueuePointerDown({300, 50});
+    Frame();
+    Input::QueuePointerMove({300, 150});
+    stick.enabled(true);
+    Frame();
+    EXPECT_TRUE(stick.dragging());
+    ExpectAxes(stick, 0, 1);
 }
 
 struct KeyCase {
