@@ -116,8 +116,11 @@ SdlInputBackend::SdlInputBackend() {
 }
 
 SdlInputBackend::~SdlInputBackend() {
+    // After a window's SDL_Quit the pads are already closed and freed: closing them again
+    // would read freed memory.
+    if (!gamepadsStarted_ || !SDL_WasInit(SDL_INIT_GAMECONTROLLER)) return;
     for (const Pad& pad : pads_) SDL_GameControllerClose(pad.controller);
-    if (gamepadsStarted_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 void SdlInputBackend::SetWindow(SDL_Window* window) {

@@ -43,7 +43,8 @@ namespace engine {
 class SdlInputBackend final : public InputBackend {
   public:
     // Starts SDL's game-controller subsystem (counted by SDL, so the window's own
-    // SDL_Init and SDL_Quit are unaffected); without it, gamepads are never seen.
+    // SDL_Init and SDL_Quit are unaffected); without it, gamepads are never seen. It may
+    // go before or after SDL_Quit.
     SdlInputBackend();
     ~SdlInputBackend() override;
     SdlInputBackend(const SdlInputBackend&) = delete;
