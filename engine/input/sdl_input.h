@@ -3,7 +3,7 @@
 // every event its window pumps; what an event says is queued on Input at once and takes
 // effect at the next input step, when the input system polls the backend.
 //
-//   engine::SdlInputBackend input;             // after SDL_Init: opens the gamepads
+//   engine::SdlInputBackend input;             // opens SDL's gamepads
 //   input.SetWindow(sdlWindow);                // its size flips and scales the pointer
 //   engine::InputSystem::Get().SetBackend(&input);
 //   window.OnEvent([&](const SDL_Event& e) { input.HandleEvent(e); });
