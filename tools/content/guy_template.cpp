@@ -9,7 +9,8 @@
 //         mixamorig:Hips ...         the animated skeleton
 //         LeftGrip, RightGrip        where the hands reach for a carried guy's feet
 //       Radar        layer Radar     RadarSystem on a trigger sphere, off until Idle
-//       PsRun, PsJump, PsFaint       particle effects, switched on to play
+//       PsRun, PsJump, PsFaint       dust, the take-off's sparks, stars: particle systems
+//                                    that play while switched on
 //     Puppet         layer Ragdoll   the puppet
 //       mixamorig:Hips ...           the ragdoll, its root body first
 //       BodyHit                      the pick-up trigger, riding on the hips
@@ -26,6 +27,7 @@
 #include "engine/physics/character_joint.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/render/particle_system.h"
 #include "engine/rig/full_body_ik.h"
 #include "engine/rig/humanoid_ragdoll.h"
 #include "engine/rig/interaction.h"
@@ -113,6 +115,58 @@ engine::GameObject& Marker(const std::string& name, engine::Transform& parent, e
     return o;
 }
 
+// Puffs of dust kicked up round the feet while the guy is on them.
+void Dust(engine::ParticleSettings& p) {
+    p.emissionRate = 10;
+    p.maxParticles = 24;
+    p.lifetime = {0.4f, 0.7f};
+    p.startSpeed = {0.3f, 0.7f};
+    p.shape.angle = 70;
+    p.shape.radius = 0.2f;
+    p.gravity = -0.3f;
+    p.drag = 2;
+    p.startSize = 0.12f;
+    p.endSize = 0.32f;
+    p.startColor = {0.86f, 0.8f, 0.7f, 0.55f};
+    p.endColor = {0.86f, 0.8f, 0.7f, 0};
+}
+
+// The take-off of a rush: one burst of sparks off the ground.
+void Burst(engine::ParticleSettings& p) {
+    p.looping = false;
+    p.duration = 0.1f;
+    p.emissionRate = 0;
+    p.burst = 14;
+    p.maxParticles = 16;
+    p.lifetime = {0.35f, 0.6f};
+    p.startSpeed = {1.5f, 3};
+    p.shape.angle = 75;
+    p.shape.radius = 0.25f;
+    p.gravity = 4;
+    p.drag = 3;
+    p.startSize = 0.15f;
+    p.endSize = 0.05f;
+    p.startColor = {1, 0.95f, 0.7f, 0.9f};
+    p.endColor = {1, 0.85f, 0.5f, 0};
+    p.additive = true;
+}
+
+// Stars circling over a fainted guy, carried along with it.
+void Stars(engine::ParticleSettings& p) {
+    p.emissionRate = 7;
+    p.maxParticles = 12;
+    p.lifetime = {0.8f, 1.2f};
+    p.startSpeed = {0.15f, 0.35f};
+    p.shape.type = engine::ParticleShapeType::Sphere;
+    p.shape.radius = 0.3f;
+    p.startSize = 0.16f;
+    p.endSize = 0.06f;
+    p.startColor = {1, 0.9f, 0.25f, 1};
+    p.endColor = {1, 0.8f, 0.1f, 0};
+    p.additive = true;
+    p.simulationSpace = engine::ParticleSpace::Local;
+}
+
 }  // namespace
 
 json GuyTemplate(bool rival) {
@@ -171,7 +225,11 @@ json GuyTemplate(bool rival) {
     reach.center({0, kCapsuleHeight / 2, 0});
     engine::GameObject& psRun = Marker("PsRun", character.transform(), {0, 0.05f, 0}, false);
     engine::GameObject& psJump = Marker("PsJump", character.transform(), {0, 0.05f, 0}, false);
-    engine::GameObject& psFaint = Marker("PsFaint", character.transform(), {0, 1.9f, 0}, false);
+    // Low: the character rides with a fainted body, which lies on the floor.
+    engine::GameObject& psFaint = Marker("PsFaint", character.transform(), {0, 0.7f, 0}, false);
+    Dust(psRun.AddComponent<engine::ParticleSystem>().settings);
+    Burst(psJump.AddComponent<engine::ParticleSystem>().settings);
+    Stars(psFaint.AddComponent<engine::ParticleSystem>().settings);
 
     engine::GameObject& puppetObject = world.CreateObject("Puppet", &root.transform());
     puppetObject.layer(GuyLayers::kRagdoll);
