@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/render/screen.h"
 #include "engine/scene/fields.h"
@@ -24,8 +25,37 @@ Ray Camera::ScreenPointToRay(const Vector2& screenPoint) const {
     return {transform().position(), glm::normalize(transform().rotation() * local)};
 }
 
+std::optional<Vector2> Camera::WorldToScreenPoint(const Vector3& world) const {
+    const float width = static_cast<float>(std::max(Screen::width(), 1));
+    const float height = static_cast<float>(std::max(Screen::height(), 1));
+    const glm::vec4 clip = ProjectionMatrix(width / height) * ViewMatrix() * glm::vec4(world, 1);
+    if (clip.w <= 0) return std::nullopt;
+    return Vector2((clip.x / clip.w * 0.5f + 0.5f) * width,
+                   (clip.y / clip.w * 0.5f + 0.5f) * height);
+}
+
+glm::mat4 Camera::ViewMatrix() const {
+    const Transform& t = transform();
+    glm::mat4 view =
+        glm::mat4_cast(glm::conjugate(t.rotation())) * glm::translate(glm::mat4(1), -t.position());
+    // The camera looks along its +Z; OpenGL's view space looks along -Z. Flipping that one
+    // axis also turns the world's handedness into OpenGL's, which is why the renderer takes
+    // clockwise triangles as front faces.
+    for (int column = 0; column < 4; ++column) view[column][2] = -view[column][2];
+    return view;
+}
+
+glm::mat4 Camera::ProjectionMatrix(float aspect) const {
+    const float fov = std::clamp(fieldOfView_, 1e-3f, 179.0f);
+    const float nearPlane = std::max(nearClipPlane_, 1e-4f);
+    const float farPlane = std::max(farClipPlane_, nearPlane * 1.001f);
+    return glm::perspective(glm::radians(fov), std::max(aspect, 1e-6f), nearPlane, farPlane);
+}
+
 void Camera::Fields(FieldVisitor& v) {
     v("fieldOfView", fieldOfView_);
+    v("nearClipPlane", nearClipPlane_);
+    v("farClipPlane", farClipPlane_);
     v("mainCamera", mainCamera_);
 }
 

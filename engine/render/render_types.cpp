@@ -1,7 +1,9 @@
 #include "engine/render/render_types.h"
 
 #include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
+#include "engine/render/render_settings.h"
 #include "engine/scene/registry.h"
 
 namespace engine {
@@ -9,6 +11,8 @@ namespace engine {
 void RegisterRenderTypes() {
     TypeRegistry::RegisterComponent<Camera>("Camera");
     TypeRegistry::RegisterComponent<ParticleSystem>("ParticleSystem");
+    TypeRegistry::RegisterComponent<MeshRenderer>("MeshRenderer");
+    TypeRegistry::RegisterComponent<RenderSettings>("RenderSettings");
 }
 
 }  // namespace engine

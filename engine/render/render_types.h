@@ -3,7 +3,7 @@
 
 namespace engine {
 
-// "Camera". Safe to call more than once.
+// "Camera", "MeshRenderer", "RenderSettings", "ParticleSystem". Safe to call more than once.
 void RegisterRenderTypes();
 
 }  // namespace engine

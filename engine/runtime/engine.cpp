@@ -12,6 +12,7 @@
 #include "engine/nav/navigation.h"
 #include "engine/nav/navigation_system.h"
 #include "engine/physics/physics_system.h"
+#include "engine/render/render_system.h"
 #include "engine/render/virtual_camera.h"
 #include "engine/rig/rig_system.h"
 #include "engine/routine/routine.h"
@@ -30,6 +31,7 @@ std::span<FrameSystem* const> EngineSystems() {
         &RigSystem::Get(),            // input: IK undone; late: interactions, IK, puppets
         &InputSystem::Get(),          // input: events, then the joysticks; fixed: presses seen
         &VirtualCameraSystem::Get(),  // late: after the rig, so it sees this frame's pose
+        &RenderSystem::Get(),         // render: the main camera's view, once the rig placed it
     };
     return systems;
 }
@@ -65,6 +67,7 @@ void ResetEngine() {
     Input::Reset();
     InputSystem::Get().Reset();
     VirtualCameraSystem::Get().Reset();
+    RenderSystem::Get().Reset();
 }
 
 }  // namespace engine

@@ -36,7 +36,8 @@ void StartEngine();
 // Kept, because they belong to the process rather than to a run of the engine: the type,
 // node and behaviour registries, loaded assets (Assets::Clear drops them), the handle table
 // (generations only grow, so a reference kept across a reset still reads as gone), the
-// log, the preference store and the input backend a window plugged in.
+// log, the preference store, the input backend a window plugged in and the renderer
+// attached to the render system (with its particle source).
 void ResetEngine();
 
 }  // namespace engine

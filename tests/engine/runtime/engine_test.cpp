@@ -43,7 +43,7 @@ std::vector<std::string_view> SystemNames() {
 
 // The order a headless match has always run them in; play depends on it.
 const std::vector<std::string_view> kFrameOrder{
-    "physics", "navigation", "other systems", "animation", "rig", "input", "camera"};
+    "physics", "navigation", "other systems", "animation", "rig", "input", "camera", "render"};
 
 struct Extra final : FrameSystem {
     std::string_view systemName() const override { return "extra"; }

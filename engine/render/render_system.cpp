@@ -1,0 +1,54 @@
+#include "engine/render/render_system.h"
+
+#include "engine/render/debug_draw.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/render_settings.h"
+#include "engine/render/renderer.h"
+#include "engine/scene/game_object.h"
+
+namespace engine {
+
+RenderSystem& RenderSystem::Get() {
+    static RenderSystem* system = new RenderSystem();  // in the frame until exit
+    return *system;
+}
+
+void RenderSystem::OnRender() {
+    // Headless: the one test of the step.
+    if (!renderer_) return;
+    renderer_->DrawFrame();
+    DebugDraw::Clear();
+}
+
+RenderSettings* RenderSystem::settings() const {
+    for (const Ref<RenderSettings>& ref : settings_)
+        if (RenderSettings* s = ref.Get())
+            if (s->isActiveAndEnabled() && !s->gameObject().destroyPending()) return s;
+    return nullptr;
+}
+
+void RenderSystem::Add(MeshRenderer& r) {
+    if (r.slot_ != SIZE_MAX) return;
+    r.slot_ = meshRenderers_.size();
+    meshRenderers_.emplace_back(&r);
+}
+
+void RenderSystem::Remove(MeshRenderer& r) {
+    const size_t slot = r.slot_;
+    if (slot >= meshRenderers_.size() || meshRenderers_[slot].Get() != &r) return;
+    // The last one takes the slot: the order of the list means nothing.
+    if (slot + 1 != meshRenderers_.size()) {
+        meshRenderers_[slot] = meshRenderers_.back();
+        if (MeshRenderer* moved = meshRenderers_[slot].Get()) moved->slot_ = slot;
+    }
+    meshRenderers_.pop_back();
+    r.slot_ = SIZE_MAX;
+}
+
+void RenderSystem::Reset() {
+    meshRenderers_.clear();
+    settings_.clear();
+    DebugDraw::Clear();
+}
+
+}  // namespace engine

@@ -1,0 +1,92 @@
+#pragma once
+// The OpenGL renderer: draws the world as the main camera sees it. Made on a window, whose
+// context must stay current while the renderer lives (and the renderer must go first).
+//
+// A frame, in order:
+//   1. gather: every active mesh renderer becomes an instance (model matrix, colour,
+//      flags) in the batch of its unit mesh and texture; capsules of every length and
+//      boxes of every size share one mesh, so the 16 limbs of 8 guys are a few batches
+//   2. shadows: the scene's depth from the sun into one shadow map, fitted around what is
+//      drawn within the shadow distance, one draw call per batch that casts
+//   3. the view: sky colour clear, then each opaque batch in one instanced draw call (sun
+//      with 4-tap PCF shadows, hemispheric ambient, distance fog, gamma-2 encoding), then
+//      particles and blended batches, then debug lines
+// Stats say what the last frame cost.
+//
+// The view keeps its vertical field of view whatever the target's shape: a wider window
+// shows more at the sides, a taller one does not stretch the picture.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/render/image.h"
+
+namespace engine {
+
+class Window;
+
+class Renderer {
+  public:
+    struct Stats {
+        int32_t drawCalls = 0;        ///< every glDraw* of the frame, shadow pass included
+        int32_t shadowDrawCalls = 0;  ///< of which in the shadow pass
+        int64_t triangles = 0;        ///< drawn, shadow pass included (a sprite is 2)
+        int32_t instances = 0;        ///< mesh renderers drawn
+        int32_t batches = 0;          ///< instanced draw calls of the view pass
+        int32_t particles = 0;
+        int32_t debugLines = 0;
+        double buildMilliseconds = 0;  ///< gathering the instances: the renderer's own CPU
+        double cpuMilliseconds = 0;    ///< gathering and submitting, not waiting for the GPU
+    };
+
+    // Compiles the shaders and makes the GL objects, in the window's context. nullptr with
+    // the reason in `error` when the context cannot do it.
+    static std::unique_ptr<Renderer> Create(Window& window, std::string* error);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Draws a frame into the window's back buffer at its drawable size, or into the
+    // offscreen target when one is set; RenderSystem calls it in each render step.
+    void DrawFrame();
+    // Draws a frame into an offscreen framebuffer of this size, leaving the window alone;
+    // the picture stays readable (ReadPixels, Screenshot) until the next frame. False with
+    // the reason when the framebuffer cannot be made.
+    bool DrawOffscreen(int width, int height, std::string* error = nullptr);
+    // Makes DrawFrame draw offscreen at this size from now on (0 x 0: the window again),
+    // for screenshots of a run without a visible window.
+    void offscreenTarget(int width, int height);
+
+    // The last frame's picture, top row first. Call it before the window's buffers are
+    // swapped: after a swap, a window's back buffer holds nothing defined.
+    bool ReadPixels(Image& out) const;
+    // The same, written as a PNG file.
+    bool Screenshot(const std::string& path, std::string* error) const;
+
+    // Waits until the GPU has finished every frame drawn so far (benchmarks).
+    void Finish() const;
+
+    const Stats& stats() const { return stats_; }
+    // The last frame's camera: world to clip space, and the pixel size it was drawn at.
+    const glm::mat4& viewProjection() const;
+    Vector2 viewportSize() const;
+    // Where a world point was on the last frame, in pixels from the bottom left corner (as
+    // Camera::ScreenPointToRay takes them; ImGui's y is height - y); nullopt behind the
+    // camera or when no frame has been drawn.
+    std::optional<Vector2> WorldToScreen(const Vector3& world) const;
+
+  private:
+    struct Impl;
+    explicit Renderer(Window& window);
+    void Draw(int width, int height, uint32_t framebuffer);
+
+    Window& window_;
+    std::unique_ptr<Impl> impl_;
+    Stats stats_;
+};
+
+}  // namespace engine
