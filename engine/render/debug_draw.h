@@ -1,7 +1,8 @@
 #pragma once
 // World-space debug shapes for the frame being built: queued from anywhere during the frame,
-// drawn by the renderer after the scene (depth-tested, or on top of everything), then
-// dropped. With no renderer attached (headless) a call returns at once and queues nothing.
+// drawn by the renderer's next frame after the scene (depth-tested, or on top of
+// everything), then dropped. With no renderer attached (headless) a call returns at once and queues
+// nothing.
 //
 //   engine::DebugDraw::WireSphere(target, 0.5f, engine::Color::Yellow());
 //   engine::DebugDraw::Line(from, to, engine::Color::Red(), engine::DebugDraw::Depth::OnTop);

@@ -17,7 +17,6 @@ void RenderSystem::OnRender() {
     // Headless: the one test of the step.
     if (!renderer_) return;
     renderer_->DrawFrame();
-    DebugDraw::Clear();
 }
 
 RenderSettings* RenderSystem::settings() const {

@@ -634,6 +634,8 @@ void Renderer::Draw(int width, int height, uint32_t framebuffer) {
     }
     glBindVertexArray(0);
     glUseProgram(0);
+    // Drawn once: the next frame has its own.
+    DebugDraw::Clear();
     // The frame's target stays bound: an overlay drawn next lands in the same picture.
     CheckErrors("the frame");
 

@@ -1,5 +1,6 @@
-// Without a window, the render step is one test of a pointer: a headless match keeps its
-// cost and its results, with mesh renderers in every template.
+// What the render step costs. Without a window it is one test of a pointer: a headless
+// match keeps its cost and its results, with mesh renderers in every template. With one, a
+// steady frame allocates nothing.
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "engine/render/render_system.h"
 #include "engine/runtime/engine.h"
 #include "engine/scene/world.h"
+#include "tests/engine/render/render_fixture.h"
 
 // Counts the heap allocations of this test program (the one file here that replaces the
 // global operator new).
@@ -120,3 +122,34 @@ TEST_F(Headless, TheListOfRenderersFollowsTheirObjects) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine::render_test {
+namespace {
+
+// With a renderer, a steady frame allocates nothing either: ours, or the driver's.
+TEST_F(RenderTest, ASteadyFrameAllocatesNothing) {
+    AddFloor();
+    AddCamera({0, 6, -10}, {0, 0, 0});
+    std::vector<Transform*> moving;
+    for (int i = 0; i < 64; ++i) {
+        MeshRenderer& r =
+            AddBox("Box", {static_cast<float>(i % 8) - 4, 0.5f, static_cast<float>(i / 8) - 4},
+                   {0.5f, 0.5f, 0.5f}, Color::Red());
+        r.mesh = i % 2 ? MeshKind::Capsule : MeshKind::Box;
+        moving.push_back(&r.transform());
+    }
+    const auto frame = [&](int n) {
+        for (Transform* t : moving) t->localEulerAngles({0, static_cast<float>(n), 0});
+        DebugDraw::Line({0, 0, 0}, {1, 1, 1}, Color::Yellow());
+        renderer().DrawOffscreen(320, 240);
+    };
+    for (int i = 0; i < 5; ++i) frame(i);
+    const uint64_t before = allocations.load();
+    for (int i = 5; i < 25; ++i) frame(i);
+    EXPECT_EQ(allocations.load() - before, 0u);
+    // Each frame drew its line and let it go.
+    EXPECT_TRUE(DebugDraw::lines(DebugDraw::Depth::Tested).empty());
+}
+
+}  // namespace
+}  // namespace engine::render_test
