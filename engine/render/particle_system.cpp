@@ -28,6 +28,7 @@
 #include <cmath>
 
 #include "engine/core/dispatcher.h"
+#include "engine/render/render_system.h"
 #include "engine/scene/content_fields.h"
 #include "engine/scene/fields.h"
 #include "engine/scene/game_object.h"
@@ -363,6 +364,19 @@ void ParticleSystem::ChangeSpace() {
             velocity_[i] = back * velocity_[i];
         }
         Present(i, origin, rotation);
+    }
+}
+
+void ParticleSystem::DrawAll(ParticleSink& sink) {
+    for (ParticleSystem* system : Active()) {
+        if (system->particleCount() == 0) continue;
+        ParticleDraw draw;
+        draw.positions = system->positions().data();
+        draw.sizes = system->sizes().data();
+        draw.colors = system->colors().data();
+        draw.count = static_cast<size_t>(system->particleCount());
+        draw.blend = system->additive() ? ParticleBlend::Additive : ParticleBlend::Alpha;
+        sink.Draw(draw);
     }
 }
 

@@ -24,6 +24,8 @@
 
 namespace engine {
 
+class ParticleSink;
+
 enum class ParticleShapeType : int32_t { Cone, Sphere };
 // World: particles stay where they were emitted when the object moves on (dust behind a
 // runner). Local: they move with the object (stars over a fainted head).
@@ -111,6 +113,9 @@ class ParticleSystem final : public Component {
     // Every system with live particles, switched-off objects' dying ones included; valid
     // until the next call, or until a system is destroyed.
     static std::span<ParticleSystem* const> Active();
+    // Hands every active system to the renderer's billboard pass, one draw each (the
+    // render system's particle source).
+    static void DrawAll(ParticleSink& sink);
     // Per live particle, particleCount() long: its centre in world space, its width and
     // height in metres, its colour. Valid until the next step or Emit.
     std::span<const Vector3> positions() const;
