@@ -186,3 +186,15 @@ std::string Window::glVersion() const {
 }
 
 }  // namespace engine
+
+#if defined(__SANITIZE_ADDRESS__)
+// Mesa keeps what it allocates for a context until the process ends and frees none of it
+// at exit: in a sanitizer build, whatever opened a window would otherwise end in a leak
+// report about the driver's memory, with nothing of ours in it.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:swrast_dri.so\n"
+           "leak:libGLX_mesa.so\n"
+           "leak:libEGL_mesa.so\n"
+           "leak:libLLVM-15.so\n";
+}
+#endif
