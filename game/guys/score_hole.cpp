@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/physics/collider.h"
+#include "engine/render/particle_system.h"
 #include "engine/scene/fields.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/registry.h"
@@ -20,6 +21,7 @@ const std::vector<engine::Ref<ScoreHole>>& ScoreHole::All() {
 void ScoreHole::Fields(engine::FieldVisitor& v) {
     WaitTriggerMulti::Fields(v);
     v("score", score);
+    v("puff", puff);
 }
 
 void ScoreHole::OnEnable() {
@@ -42,6 +44,8 @@ void ScoreHole::TriggerEnter(engine::Collider& other) {
     Korvel::ScoreManagerEx::AddScore(&carrier->transform(), score);
     Korvel::ScoreManagerEx::IsStopScore(&carried->transform(), true);
     carried->BecameAngel();
+    if (engine::ParticleSystem* dust = puff.Get(); dust && engine::ParticleSystem::simulating())
+        dust->Emit(dust->settings.burst);
     PlayerController::Instance().PlayerDead(*carried);
     if (Delivered) Delivered(*carrier, *carried, score);
 }

@@ -15,10 +15,16 @@
 #include "toolkit/economy/wait_trigger_multi.h"
 
 class PlayerBody;
+namespace engine {
+class ParticleSystem;
+}  // namespace engine
 
 class ScoreHole : public Korvel::WaitTriggerMulti, public Korvel::IWaitTrigger {
   public:
     int32_t score = 3;  ///< the carrier's points per delivery
+    // A puff of dust out of the hole at each delivery, when something draws it; none: no
+    // puff. Looks only: a match plays the same with or without it.
+    engine::Ref<engine::ParticleSystem> puff;
 
     // The enabled holes, in enabling order.
     static const std::vector<engine::Ref<ScoreHole>>& All();

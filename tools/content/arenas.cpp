@@ -11,6 +11,8 @@
 #include <numbers>
 
 #include "engine/physics/colliders.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_system.h"
 #include "engine/scene/asset.h"
 #include "engine/scene/world.h"
 #include "game/match/level_controller.h"
@@ -50,6 +52,76 @@ engine::GameObject& Box(const std::string& name, engine::Transform& parent, Vect
     return o;
 }
 
+// The arena's look, as picked (sRGB): a warm floor, slate walls, clay blocks, and holes
+// that read as holes from the camera: a black pit inside a bright rim.
+constexpr engine::Color kFloorColor{0.80f, 0.76f, 0.68f, 1};
+constexpr engine::Color kWallColor{0.42f, 0.50f, 0.60f, 1};
+constexpr engine::Color kBlockColor{0.68f, 0.55f, 0.44f, 1};
+constexpr engine::Color kPitColor{0.03f, 0.03f, 0.05f, 1};
+constexpr engine::Color kRimColor{0.97f, 0.78f, 0.22f, 1};
+constexpr engine::Color kMarkColor{0.85f, 0.81f, 0.73f, 1};
+constexpr float kRimWidth = 0.14f;
+constexpr float kRimHeight = 0.05f;
+
+// Drawn as what it collides as.
+void Looks(engine::GameObject& o, const engine::Color& color) {
+    auto& look = o.AddComponent<engine::MeshRenderer>();
+    look.mesh = engine::MeshKind::Collider;
+    look.material.color = color;
+}
+
+engine::MeshRenderer& Shape(const std::string& name, engine::Transform& parent, Vector3 at,
+                            engine::MeshKind kind, const engine::Color& color) {
+    engine::GameObject& o = engine::World::Get().CreateObject(name, &parent);
+    o.transform().localPosition(at);
+    auto& look = o.AddComponent<engine::MeshRenderer>();
+    look.mesh = kind;
+    look.material.color = color;
+    look.castShadows = false;
+    return look;
+}
+
+// A dark pit level with the floor, a rim round it, and the puff of a delivery.
+void HoleLooks(engine::GameObject& hole) {
+    engine::MeshRenderer& pit =
+        Shape("Pit", hole.transform(), {0, 0.004f, 0}, engine::MeshKind::Plane, kPitColor);
+    pit.size = {kHoleSize, 1, kHoleSize};
+    pit.material.unlit = true;
+    const float edge = kHoleSize / 2 + kRimWidth / 2;
+    const struct {
+        const char* name;
+        Vector3 at, size;
+    } rims[] = {{"Rim North",
+                 {0, kRimHeight / 2, edge},
+                 {kHoleSize + 2 * kRimWidth, kRimHeight, kRimWidth}},
+                {"Rim South",
+                 {0, kRimHeight / 2, -edge},
+                 {kHoleSize + 2 * kRimWidth, kRimHeight, kRimWidth}},
+                {"Rim East", {edge, kRimHeight / 2, 0}, {kRimWidth, kRimHeight, kHoleSize}},
+                {"Rim West", {-edge, kRimHeight / 2, 0}, {kRimWidth, kRimHeight, kHoleSize}}};
+    for (const auto& r : rims)
+        Shape(r.name, hole.transform(), r.at, engine::MeshKind::Box, kRimColor).size = r.size;
+
+    engine::GameObject& puff = engine::World::Get().CreateObject("Puff", &hole.transform());
+    puff.transform().localPosition({0, 0.1f, 0});
+    engine::ParticleSettings& p = puff.AddComponent<engine::ParticleSystem>().settings;
+    p.playOnEnable = false;
+    p.looping = false;
+    p.emissionRate = 0;
+    p.burst = 28;
+    p.maxParticles = 32;
+    p.lifetime = {0.6f, 1.0f};
+    p.startSpeed = {1.0f, 2.2f};
+    p.shape.angle = 35;
+    p.shape.radius = kHoleSize / 3;
+    p.gravity = 1.5f;
+    p.drag = 2;
+    p.startSize = 0.25f;
+    p.endSize = 0.6f;
+    p.startColor = {0.92f, 0.88f, 0.8f, 0.8f};
+    p.endColor = {0.92f, 0.88f, 0.8f, 0};
+}
+
 json Build(const Arena& a) {
     engine::World& world = engine::World::Get();
     engine::GameObject& root = world.CreateObject(a.name);
@@ -58,14 +130,16 @@ json Build(const Arena& a) {
         ~Cleanup() { engine::World::Get().DestroyImmediate(root); }
     } cleanup{root};
 
-    Box("Floor", root.transform(), {0, -0.25f, 0},
-        {a.width + 2 * kWallThickness, 0.5f, a.depth + 2 * kWallThickness});
+    Looks(Box("Floor", root.transform(), {0, -0.25f, 0},
+              {a.width + 2 * kWallThickness, 0.5f, a.depth + 2 * kWallThickness}),
+          kFloorColor);
     engine::GameObject& walls = world.CreateObject("Walls", &root.transform());
     const float halfW = a.width / 2 + kWallThickness / 2, halfD = a.depth / 2 + kWallThickness / 2;
     // Each outer wall carries an invisible air wall: the walls are low enough to see over,
     // and a body knocked down mid-leap next to one would otherwise fly over it.
     auto wall = [&walls](const std::string& name, Vector3 centre, Vector3 size) {
         engine::GameObject& w = Box(name, walls.transform(), centre, size);
+        Looks(w, kWallColor);
         Box("AirWall", w.transform(), {0, (size.y + kAirWallHeight) / 2, 0},
             {size.x, kAirWallHeight, size.z});
     };
@@ -77,8 +151,9 @@ json Build(const Arena& a) {
     wall("West", {-halfW, kWallHeight / 2, 0}, {kWallThickness, kWallHeight, a.depth});
     engine::GameObject& blocks = world.CreateObject("Blocks", &root.transform());
     for (size_t i = 0; i < a.blocks.size(); ++i)
-        Box("Block " + std::to_string(i + 1), blocks.transform(), a.blocks[i].centre,
-            a.blocks[i].size);
+        Looks(Box("Block " + std::to_string(i + 1), blocks.transform(), a.blocks[i].centre,
+                  a.blocks[i].size),
+              kBlockColor);
 
     engine::GameObject& holes = world.CreateObject("Holes", &root.transform());
     for (size_t i = 0; i < a.holes.size(); ++i) {
@@ -88,6 +163,7 @@ json Build(const Arena& a) {
         auto& area = *hole.GetComponent<engine::BoxCollider>();
         area.isTrigger(true);
         area.center({0, 0.5f, 0});
+        HoleLooks(hole);
     }
 
     engine::GameObject& births = world.CreateObject("Births", &root.transform());
@@ -102,6 +178,11 @@ json Build(const Arena& a) {
         place.transform().localEulerAngles(
             {0, std::atan2(-p.x, -p.z) * 180 / std::numbers::pi_v<float>, 0});
         controller.bornPlaces.emplace_back(&place.transform());
+        // A faint ring where a guy comes back.
+        engine::MeshRenderer& mark = Shape("Mark", place.transform(), {0, 0.003f, 0},
+                                           engine::MeshKind::Cylinder, kMarkColor);
+        mark.radius = 0.45f;
+        mark.height = 0.006f;
     }
     world.CreateObject("BornPlace", &root.transform());
 
@@ -113,10 +194,12 @@ json Build(const Arena& a) {
     for (json& hole : node.at("children"))
         if (hole.at("name") == "Holes")
             for (json& h : hole.at("children"))
-                h["components"].push_back({{"type", "ScoreHole"},
-                                           {"waitTime", 1},
-                                           {"layer", 1 << GuyLayers::kGuy},
-                                           {"score", 3}});
+                h["components"].push_back(
+                    {{"type", "ScoreHole"},
+                     {"waitTime", 1},
+                     {"layer", 1 << GuyLayers::kGuy},
+                     {"score", 3},
+                     {"puff", "Holes/" + h.at("name").get<std::string>() + "/Puff"}});
     return {{"template", node}};
 }
 

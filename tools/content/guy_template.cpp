@@ -12,7 +12,8 @@
 //       PsRun, PsJump, PsFaint       dust, the take-off's sparks, stars: particle systems
 //                                    that play while switched on
 //     Puppet         layer Ragdoll   the puppet
-//       mixamorig:Hips ...           the ragdoll, its root body first
+//       mixamorig:Hips ...           the ragdoll, its root body first, each bone drawn
+//                                    as its collider; a visor on the head
 //       BodyHit                      the pick-up trigger, riding on the hips
 
 #include <stdexcept>
@@ -27,6 +28,7 @@
 #include "engine/physics/character_joint.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
 #include "engine/rig/full_body_ik.h"
 #include "engine/rig/humanoid_ragdoll.h"
@@ -167,6 +169,37 @@ void Stars(engine::ParticleSettings& p) {
     p.simulationSpace = engine::ParticleSpace::Local;
 }
 
+// A guy is drawn as its ragdoll: each bone as the shape it collides as, in the guy's score
+// colour (the player blue, the rivals red), hands and feet darker, and a pale visor on the
+// front of the head so a player sees where a guy looks, lying as well as standing.
+void Dress(const engine::HumanoidRagdoll& ragdoll, bool rival) {
+    using B = engine::HumanBone;
+    const engine::Color body =
+        rival ? engine::Color{0.86f, 0.22f, 0.18f, 1} : engine::Color{0.18f, 0.38f, 0.92f, 1};
+    const engine::Color ends{body.r * 0.55f, body.g * 0.55f, body.b * 0.55f, 1};
+    for (int i = 0; i < engine::kHumanBoneCount; ++i) {
+        const B bone = static_cast<B>(i);
+        engine::Transform* t = ragdoll.Bone(bone);
+        if (!t || !t->gameObject().GetComponent<engine::Collider>()) continue;
+        auto& look = t->gameObject().AddComponent<engine::MeshRenderer>();
+        look.mesh = engine::MeshKind::Collider;
+        const bool end = bone == B::LeftHand || bone == B::RightHand || bone == B::LeftFoot ||
+                         bone == B::RightFoot;
+        look.material.color = end ? ends : body;
+    }
+    engine::Transform* head = ragdoll.Bone(B::Head);
+    const auto* skull = head ? head->gameObject().GetComponent<engine::SphereCollider>() : nullptr;
+    if (!skull) throw std::logic_error("the ragdoll's head has no sphere to put a face on");
+    engine::GameObject& face = engine::World::Get().CreateObject("Face", head);
+    face.transform().localPosition(skull->center() +
+                                   engine::Vector3(0, 0.02f, skull->radius() * 0.82f));
+    auto& visor = face.AddComponent<engine::MeshRenderer>();
+    visor.mesh = engine::MeshKind::Box;
+    visor.size = {skull->radius() * 1.5f, skull->radius() * 0.5f, skull->radius() * 0.45f};
+    visor.material.color = {0.95f, 0.95f, 0.9f, 1};
+    visor.castShadows = false;
+}
+
 }  // namespace
 
 json GuyTemplate(bool rival) {
@@ -237,6 +270,7 @@ json GuyTemplate(bool rival) {
         puppetObject, character.transform(), {.layer = GuyLayers::kRagdoll});
     // A body dragged off gets up where it lies, not where its guy stood when it fell.
     ragdoll.puppet->reviveRoot(&character.transform());
+    Dress(ragdoll, rival);
     engine::GameObject& bodyHit = world.CreateObject("BodyHit", &puppetObject.transform());
     bodyHit.layer(GuyLayers::kRagdoll);
     // Centred on the hips, the length of the body along the spine: it covers the whole
