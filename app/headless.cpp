@@ -262,11 +262,12 @@ HeadlessResult RunHeadless(const HeadlessOptions& options) {
     try {
         world.LoadSceneNow(SceneIndex(options.scene));
         while (!director.done) {
-            world.Frame(kFrame);
+            world.Frame(options.frameSeconds ? options.frameSeconds() : kFrame);
             for (; reported < result.matches.size(); ++reported)
                 if (options.report)
                     PrintMatch(*options.report, static_cast<int>(reported) + 1,
                                result.matches[reported]);
+            if (options.afterFrame && !options.afterFrame()) break;
         }
     } catch (const std::exception& e) {
         result.status = 1;

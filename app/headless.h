@@ -19,6 +19,7 @@
 // (app::RegisterAllTypes).
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -36,6 +37,13 @@ struct HeadlessOptions {
     // Seconds from the start to the end of each match, replacing the level setting's
     // minutes (the level timer is set up again at the start); 0 keeps the setting's.
     float matchSeconds = 0;  ///< [Limit: >= 0]
+
+    // For a window that shows the run (the executable's --autoplay): the seconds of each
+    // next frame (none: 1/60, which is what makes a seed repeat), and what to do after each
+    // frame, such as drawing it; returning false ends the run there, as closing the window
+    // does (status 0, with the matches played so far). Neither may change the simulation.
+    std::function<float()> frameSeconds;
+    std::function<bool()> afterFrame;
 };
 
 struct LeaderboardRow {

@@ -11,6 +11,7 @@
 #include "app/headless.h"
 #include "app/registration.h"
 #include "app/sandbox.h"
+#include "app/window/window_run.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/random.h"
@@ -25,10 +26,70 @@ struct Options {
     std::string sandbox;
     float seconds = 12;
     bool headless = false;
+    bool window = false;
     int matches = 1;
     std::string trace;
     float matchSeconds = 0;
+    bool autoplay = false;
+    bool fixedFrames = false;
+    int width = 0, height = 0;
+    bool fullscreen = false;
+    std::vector<double> screenshotAt;
+    std::string screenshotDir;
 };
+
+// Writes the trace to the file, or says why it cannot.
+bool OpenTrace(const std::string& path, std::ofstream& file) {
+    if (path.empty()) return true;
+    file.open(path, std::ios::binary | std::ios::trunc);
+    if (file) return true;
+    std::cerr << "Cannot write the trace file " << path << "\n";
+    return false;
+}
+
+int RunHeadless(const Options& options) {
+    std::cout << "knockhaul " << KNOCKHAUL_VERSION << " (seed " << engine::Random::seed()
+              << ", headless)\n";
+    std::ofstream traceFile;
+    if (!OpenTrace(options.trace, traceFile)) return 1;
+    app::HeadlessOptions run;
+    run.seed = options.seed;
+    run.matches = options.matches;
+    run.matchSeconds = options.matchSeconds;
+    run.trace = options.trace.empty() ? nullptr : &traceFile;
+    run.report = &std::cout;
+    const app::HeadlessResult result = app::RunHeadless(run);
+    if (result.status != 0) {
+        std::cerr << "The headless run stopped: " << result.error << "\n";
+        return result.status;
+    }
+    std::cout << result.matchesPlayed << (result.matchesPlayed == 1 ? " match, " : " matches, ")
+              << result.frames << " frames, " << result.seconds << " s of game time\n";
+    traceFile.close();
+    if (!options.trace.empty() && !traceFile) {
+        std::cerr << "Cannot write the trace file " << options.trace << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int RunWindowed(const Options& options) {
+    std::ofstream traceFile;
+    if (!OpenTrace(options.trace, traceFile)) return 1;
+    app::WindowRunOptions run;
+    run.seed = options.seed;
+    run.autoplay = options.autoplay;
+    run.fixedFrames = options.fixedFrames;
+    run.matches = options.matches;
+    run.matchSeconds = options.matchSeconds;
+    run.trace = options.trace.empty() ? nullptr : &traceFile;
+    run.width = options.width;
+    run.height = options.height;
+    if (options.fullscreen) run.fullscreen = true;
+    run.screenshotAt = options.screenshotAt;
+    run.screenshotDir = options.screenshotDir;
+    return app::RunWindowed(run, std::cout, std::cerr);
+}
 
 }  // namespace
 
@@ -43,17 +104,46 @@ int main(int argc, char** argv) {
                                                        std::end(app::kSandboxNames))));
     app.add_option("--seconds", options.seconds, "How long a sandbox runs, in game seconds")
         ->check(CLI::Range(0.0f, 3600.0f));
-    app.add_flag(
+    CLI::Option* headless = app.add_flag(
         "--headless", options.headless,
         "Play without a window, as fast as the machine allows; the player's guy plays itself");
-    app.add_option("--matches", options.matches, "How many matches a headless run plays")
+    app.add_flag("--window", options.window,
+                 "Play in a window, or fail when none can open (the default opens one when a "
+                 "display is there)")
+        ->excludes(headless);
+    app.add_option("--matches", options.matches,
+                   "How many matches a headless (or --autoplay) run plays")
         ->check(CLI::Range(1, 1000));
     app.add_option("--trace", options.trace,
-                   "Write what happens in a headless run to this file, one JSON object a line");
-    app.add_option(
-           "--match-seconds", options.matchSeconds,
-           "Length of each headless match in game seconds, instead of the level setting's minutes")
+                   "Write what happens in a headless (or --autoplay) run to this file, one JSON "
+                   "object a line");
+    app.add_option("--match-seconds", options.matchSeconds,
+                   "Length of each headless (or --autoplay) match in game seconds, instead of "
+                   "the level setting's minutes")
         ->check(CLI::Range(0.0f, 86400.0f));
+    app.add_flag("--autoplay", options.autoplay,
+                 "In the window, let the headless run's autopilot and page presses play")
+        ->excludes(headless);
+    app.add_flag("--fixed-frames", options.fixedFrames,
+                 "In the window, step exactly 1/60 s a frame whatever the clock says")
+        ->excludes(headless);
+    app.add_option("--width", options.width, "Window width in pixels, for this run")
+        ->check(CLI::Range(320, 16384))
+        ->excludes(headless);
+    app.add_option("--height", options.height, "Window height in pixels, for this run")
+        ->check(CLI::Range(240, 16384))
+        ->excludes(headless);
+    app.add_flag("--fullscreen", options.fullscreen, "Fullscreen, for this run")
+        ->excludes(headless);
+    app.add_option("--screenshot-at", options.screenshotAt,
+                   "Save a screenshot at each of these game times (seconds since the run "
+                   "began), e.g. 2,10.5")
+        ->delimiter(',')
+        ->check(CLI::Range(0.0, 1e6))
+        ->excludes(headless);
+    app.add_option("--screenshot-dir", options.screenshotDir,
+                   "Where --screenshot-at and F12 save their pictures")
+        ->excludes(headless);
 
     try {
         app.parse(argc, argv);
@@ -74,34 +164,8 @@ int main(int argc, char** argv) {
     if (!options.sandbox.empty())
         return app::RunSandbox(options.sandbox, options.seconds, std::cout);
 
-    // There is no window yet, so every run of the game is a headless one.
-    std::cout << "knockhaul " << KNOCKHAUL_VERSION << " (seed " << engine::Random::seed()
-              << ", headless)\n";
-    std::ofstream traceFile;
-    if (!options.trace.empty()) {
-        traceFile.open(options.trace, std::ios::binary | std::ios::trunc);
-        if (!traceFile) {
-            std::cerr << "Cannot write the trace file " << options.trace << "\n";
-            return 1;
-        }
-    }
-    app::HeadlessOptions run;
-    run.seed = options.seed;
-    run.matches = options.matches;
-    run.matchSeconds = options.matchSeconds;
-    run.trace = options.trace.empty() ? nullptr : &traceFile;
-    run.report = &std::cout;
-    const app::HeadlessResult result = app::RunHeadless(run);
-    if (result.status != 0) {
-        std::cerr << "The headless run stopped: " << result.error << "\n";
-        return result.status;
-    }
-    std::cout << result.matchesPlayed << (result.matchesPlayed == 1 ? " match, " : " matches, ")
-              << result.frames << " frames, " << result.seconds << " s of game time\n";
-    traceFile.close();
-    if (!options.trace.empty() && !traceFile) {
-        std::cerr << "Cannot write the trace file " << options.trace << "\n";
-        return 1;
-    }
-    return 0;
+    if (options.headless) return RunHeadless(options);
+    if (options.window || app::WindowAvailable()) return RunWindowed(options);
+    std::cout << "No display here: playing headless (--window insists on a window)\n";
+    return RunHeadless(options);
 }

@@ -1,0 +1,62 @@
+#pragma once
+// What the window draws over the arena with Dear ImGui, until the UI has a renderer of its
+// own: the scene's screens as they stand (the start page, the HUD, the result page: their
+// texts where the scene puts them, their buttons pressable), the names over the guys'
+// heads, the floating joystick, the pause menu, and the debug overlay (F3).
+//
+// Every drawing reads the game; the only things it changes are what a player's press
+// would: a page's button sends the page its custom event, the follow toggle flips, the
+// pause menu's choices come back as an Action for the window loop to carry out.
+
+#include <functional>
+#include <optional>
+
+#include "engine/core/math.h"
+
+namespace app {
+
+// Where a point of the world lands on the screen, in pixels from the top-left corner;
+// none behind the camera.
+using WorldToScreen = std::function<std::optional<engine::Vector2>(const engine::Vector3&)>;
+
+// World-space shapes for the debug overlay, drawn by the renderer.
+class WorldLines {
+  public:
+    virtual ~WorldLines() = default;
+    virtual void Line(const engine::Vector3& a, const engine::Vector3& b,
+                      const engine::Color& color) = 0;
+    virtual void WireSphere(const engine::Vector3& centre, float radius,
+                            const engine::Color& color) = 0;
+    // A box of `halfExtents` about `centre`, turned by `rotation`.
+    virtual void WireBox(const engine::Vector3& centre, const engine::Vector3& halfExtents,
+                         const engine::Quaternion& rotation, const engine::Color& color) = 0;
+};
+
+enum class PauseAction { None, Resume, Restart, Quit };
+
+struct OverlayFrame {
+    engine::Vector2 screen{1280, 720};  // ImGui's units (screen points)
+    float pixelsPerPoint = 1;           // the drawable's pixels per point
+    WorldToScreen toScreen;
+    bool paused = false;
+    bool debug = false;
+    bool pressesAllowed = true;  // false while an autopilot plays: nothing may change play
+    double framesPerSecond = 0;
+};
+
+class Overlay {
+  public:
+    // Inside an ImGui frame. Returns what the pause menu asked for.
+    PauseAction Draw(const OverlayFrame& frame);
+    // The debug overlay's shapes in the world (F3), before the renderer draws the frame.
+    static void DrawWorldDebug(WorldLines& lines);
+
+  private:
+    void DrawScreens(const OverlayFrame& frame);
+    void DrawNames(const OverlayFrame& frame);
+    void DrawJoystick(const OverlayFrame& frame);
+    PauseAction DrawPause(const OverlayFrame& frame);
+    void DrawDebug(const OverlayFrame& frame);
+};
+
+}  // namespace app
