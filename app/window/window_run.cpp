@@ -210,6 +210,8 @@ class Presenter {
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         TakeScreenshots();
         window_->SwapBuffers();
+        ++frames_;
+        if (options_.onFrame && !options_.onFrame(frames_)) running = false;
         return running && !quit_;
     }
 
@@ -336,6 +338,7 @@ class Presenter {
     bool screenshotAsked_ = false;
     double origin_ = 0;
     size_t next_ = 0;
+    int frames_ = 0;
     double fps_ = 60;
     std::chrono::steady_clock::time_point lastFrame_;
 };

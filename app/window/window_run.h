@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -34,6 +35,9 @@ struct WindowRunOptions {
     // Game times (seconds since the run began) at which to save a screenshot, and where.
     std::vector<double> screenshotAt;
     std::filesystem::path screenshotDir;
+    // After each presented frame, with the frames presented so far (tests push SDL events
+    // and look at the game here); returning false ends the run as closing the window does.
+    std::function<bool(int frame)> onFrame;
 };
 
 // Whether a window can open here: a display, or a video driver the environment names
