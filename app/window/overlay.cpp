@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/graph/events.h"
+#include "engine/input/input.h"
 #include "engine/input/joystick.h"
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/nav/navmesh.h"
@@ -128,7 +129,8 @@ void Overlay::DrawScreens(const OverlayFrame& frame) {
         Label(draw, at, shown, size, Rgba(text->color(), alpha), !title || button, name == "Name",
               alpha);
         if (!button || !frame.pressesAllowed) continue;
-        // The words are the button: a press on them, or Enter, sends the page its event.
+        // The words are the button: a press on them, Enter or Space, or the gamepad's A or
+        // Start sends the page its event.
         ImFont* font = ImGui::GetFont();
         const ImVec2 extent = font->CalcTextSizeA(size, 1e9f, 0, shown.c_str());
         ImGui::SetNextWindowPos(ImVec2(at.x - extent.x / 2 - 8, at.y - extent.y / 2 - 4));
@@ -141,7 +143,9 @@ void Overlay::DrawScreens(const OverlayFrame& frame) {
         ImGui::End();
         const bool enter = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
                            ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Space), false);
-        if (pressed || (enter && !ImGui::GetIO().WantCaptureKeyboard))
+        const bool pad = engine::Input::GetKeyDown(engine::KeyCode::GamepadA) ||
+                         engine::Input::GetKeyDown(engine::KeyCode::GamepadStart);
+        if (pressed || pad || (enter && !ImGui::GetIO().WantCaptureKeyboard))
             engine::graph::TriggerCustomEvent(page->gameObject(),
                                               screen == Screen::Start ? "Start" : "Next");
     }

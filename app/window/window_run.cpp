@@ -149,6 +149,8 @@ class Presenter {
         ImGui::CreateContext();
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
+        // The pause menu answers a gamepad's d-pad and A as it answers the mouse.
+        io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
         if (std::filesystem::exists(kFont)) io.Fonts->AddFontFromFileTTF(kFont, 20.0f);
         ImGui_ImplSDL2_InitForOpenGL(window_->sdlWindow(), window_->glContext());
         ImGui_ImplOpenGL3_Init("#version 330 core");
@@ -266,6 +268,10 @@ class Presenter {
             if (key == SDLK_ESCAPE && !options_.autoplay) Pause(!paused_);
             if (alt && key == SDLK_RETURN) return;  // not a press of the page's button
         }
+        // Start presses the pages' buttons, so the pad's Back (View, Select) pauses.
+        if (e.type == SDL_CONTROLLERBUTTONDOWN && e.cbutton.button == SDL_CONTROLLER_BUTTON_BACK &&
+            !options_.autoplay)
+            Pause(!paused_);
         if (options_.autoplay) return;
         // A press the overlay takes (a button, the pause menu) is not the joystick's.
         const ImGuiIO& io = ImGui::GetIO();
