@@ -3,7 +3,8 @@
 
 namespace engine {
 
-// "Text", "Image", "CanvasGroup", "EventSystem", "Toggle". Safe to call more than once.
+// "Text", "Image", "CanvasGroup", "EventSystem", "Toggle", "Slider", "CanvasScaler". Safe to call
+// more than once.
 void RegisterUiTypes();
 
 }  // namespace engine
