@@ -1,0 +1,738 @@
+// The game in a window, on a machine without a display: SDL's offscreen driver with Mesa's
+// llvmpipe behind it draws real frames that nobody sees. What is checked is what a player
+// sees and does: an autoplayed seed plays its headless match to the byte, the screenshots
+// show the arena the level describes, and once a key has left the start page the player's
+// guy goes where a drag or a key points. Every event is a real one in SDL's queue, taken
+// by the window as a person's would be. Where no GL context can be made at all, the tests
+// skip and say why.
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <stb_image.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/headless.h"
+#include "app/registration.h"
+#include "app/window/window_run.h"
+#include "engine/core/log.h"
+#include "engine/core/prefs.h"
+#include "engine/core/random.h"
+#include "engine/render/camera.h"
+#include "engine/render/image.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/render_system.h"
+#include "engine/render/renderer.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/world.h"
+#include "game/guys/player_body.h"
+#include "game/guys/score_hole.h"
+#include "game/match/game_reset.h"
+#include "game/match/player_controller.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Vector2;
+using engine::Vector3;
+
+constexpr int kNoWindow = 2;  // RunWindowed's status when no window could open
+// The window of a person's game here: small, as llvmpipe's frames cost what their pixels do.
+constexpr int kHandWidth = 480, kHandHeight = 270;
+
+// ---------------------------------------------------------------- pictures
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+    int luminance() const { return (r * 3 + g * 6 + b) / 10; }
+};
+
+// The player's guy is a saturated blue, the rivals a saturated red, the debug overlay's
+// walkable ground a bright green; the pale blue sky must count as none of them.
+bool Blue(const Rgb& c) {
+    return c.b > 110 && c.b > c.r + 70 && c.b > c.g + 50;
+}
+bool Red(const Rgb& c) {
+    return c.r > 110 && c.r > c.g + 60 && c.r > c.b + 60;
+}
+bool Green(const Rgb& c) {
+    return c.g > 150 && c.g > c.r + 60 && c.g > c.b + 50;
+}
+bool Dark(const Rgb& c) {
+    return c.luminance() < 40;
+}
+// A material's colour as drawn: the sun and the shadows make it brighter or darker, but
+// each channel stays about the same multiple of the colour picked.
+bool LitAs(const Rgb& c, const engine::Color& picked) {
+    const float r = picked.r * 255, g = picked.g * 255, b = picked.b * 255;
+    const float k = static_cast<float>(c.r + c.g + c.b) / (r + g + b);
+    if (k < 0.35f || k > 1.3f) return false;
+    const float tolerance = 6 + 6 * k;
+    return std::abs(c.r - k * r) < tolerance && std::abs(c.g - k * g) < tolerance &&
+           std::abs(c.b - k * b) < tolerance;
+}
+
+engine::Image LoadPng(const fs::path& file) {
+    engine::Image image;
+    int channels = 0;
+    stbi_uc* pixels = stbi_load(file.c_str(), &image.width, &image.height, &channels, 4);
+    if (!pixels) return {};
+    image.rgba.assign(pixels, pixels + static_cast<size_t>(image.width) * image.height * 4);
+    stbi_image_free(pixels);
+    return image;
+}
+
+bool Inside(const engine::Image& image, const Vector2& p) {
+    return p.x >= 0 && p.y >= 0 && p.x < image.width && p.y < image.height;
+}
+
+// Rows from the top, as the picture is stored; `p` inside it.
+Rgb Pixel(const engine::Image& image, const Vector2& p) {
+    const size_t i = (static_cast<size_t>(p.y) * image.width + static_cast<size_t>(p.x)) * 4;
+    return {image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]};
+}
+
+struct Count {
+    int hits = 0, total = 0;
+    float fraction() const { return total ? static_cast<float>(hits) / total : 0; }
+};
+
+// Of these points, those inside the picture, and of those the ones of a class.
+Count Classify(const engine::Image& image, const std::vector<Vector2>& points,
+               const std::function<bool(const Rgb&)>& is) {
+    Count n;
+    for (const Vector2& p : points) {
+        if (!Inside(image, p)) continue;
+        ++n.total;
+        n.hits += is(Pixel(image, p)) ? 1 : 0;
+    }
+    return n;
+}
+
+std::vector<Vector2> Box(const Vector2& centre, int halfWidth, int halfHeight) {
+    std::vector<Vector2> points;
+    for (int y = -halfHeight; y <= halfHeight; ++y)
+        for (int x = -halfWidth; x <= halfWidth; ++x)
+            points.emplace_back(std::floor(centre.x) + x, std::floor(centre.y) + y);
+    return points;
+}
+
+// Pixels of two pictures of one size that differ by more than a shade in some channel.
+int Differing(const engine::Image& a, const engine::Image& b) {
+    int n = 0;
+    for (size_t i = 0; i + 3 < a.rgba.size() && i + 3 < b.rgba.size(); i += 4)
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(a.rgba[i + c] - b.rgba[i + c]) > 24) {
+                ++n;
+                break;
+            }
+    return n;
+}
+
+// ---------------------------------------------------------------- what a frame showed
+
+// Where the guys and the holes were on the frame a screenshot took, and the floor about
+// them, in the picture's pixels (top-left origin) by the renderer's own projection.
+struct SeenGuy {
+    std::string name;
+    bool npc = false;
+    Vector2 feet, chest;
+    int halfWidth = 0, halfHeight = 0;  // of a box about the chest that holds the body
+    std::vector<Vector2> floorAround;   // a ring on the floor about its feet
+};
+struct SeenHole {
+    std::string name;
+    std::vector<Vector2> pit;          // well inside its square
+    std::vector<Vector2> floorAround;  // a ring on the floor beyond its rim
+};
+struct Seen {
+    engine::Image picture;
+    std::vector<SeenGuy> guys;
+    std::vector<SeenHole> holes;
+    std::optional<engine::Color> floor, walls, blocks;
+};
+
+std::optional<Vector2> Project(const Vector3& world) {
+    const engine::Renderer* renderer = engine::RenderSystem::Get().renderer();
+    if (!renderer) return std::nullopt;
+    const std::optional<Vector2> p = renderer->WorldToScreen(world);
+    if (!p) return std::nullopt;
+    return Vector2(p->x, renderer->viewportSize().y - 1 - p->y);
+}
+
+std::vector<Vector2> Ring(const Vector3& centre, std::initializer_list<float> radii) {
+    std::vector<Vector2> points;
+    for (float r : radii)
+        for (int degrees = 0; degrees < 360; degrees += 20) {
+            const float a = static_cast<float>(degrees) * 3.14159265f / 180;
+            if (auto p = Project(centre + Vector3(r * std::cos(a), 0, r * std::sin(a))))
+                points.push_back(*p);
+        }
+    return points;
+}
+
+// The colour of a part of the level ("Floor", "Walls"), as its content gives it: the first
+// mesh renderer on or under the part's object in the map.
+std::optional<engine::Color> LevelColour(std::string_view part) {
+    engine::GameObject* map = engine::World::Get().Find("Map");
+    if (!map) return std::nullopt;
+    for (engine::MeshRenderer* mesh : map->GetComponentsInChildren<engine::MeshRenderer>())
+        for (const engine::Transform* t = &mesh->transform(); t; t = t->parent())
+            if (t->gameObject().name() == part) return mesh->material.color;
+    return std::nullopt;
+}
+
+// The world as the frame just drawn showed it.
+Seen Observe() {
+    Seen seen;
+    seen.floor = LevelColour("Floor");
+    seen.walls = LevelColour("Walls");
+    seen.blocks = LevelColour("Blocks");
+    engine::World& world = engine::World::Get();
+    for (PlayerBody* body : world.FindObjectsByType<PlayerBody>(false)) {
+        const Vector3 at = body->transform().position();
+        SeenGuy guy;
+        guy.name = body->gameObject().name();
+        guy.npc = body->NPC;
+        const auto feet = Project(at), head = Project(at + Vector3(0, 1.8f, 0));
+        if (!feet || !head) continue;
+        guy.feet = *feet;
+        guy.chest = (*feet + *head) * 0.5f;
+        guy.halfHeight = static_cast<int>(std::abs(feet->y - head->y) / 2);
+        guy.halfWidth = guy.halfHeight / 2;
+        guy.floorAround = Ring(at, {0.6f, 0.8f, 1.0f});
+        seen.guys.push_back(std::move(guy));
+    }
+    for (ScoreHole* score : world.FindObjectsByType<ScoreHole>(false)) {
+        const Vector3 at = score->transform().position();
+        SeenHole hole;
+        hole.name = score->gameObject().name();
+        for (float x : {-0.8f, 0.f, 0.8f})
+            for (float z : {-0.8f, 0.f, 0.8f})
+                if (auto p = Project(at + Vector3(x, 0, z))) hole.pit.push_back(*p);
+        hole.floorAround = Ring(at, {1.6f});
+        seen.holes.push_back(std::move(hole));
+    }
+    return seen;
+}
+
+bool AllInside(const engine::Image& image, const std::vector<Vector2>& points) {
+    return !points.empty() && std::all_of(points.begin(), points.end(),
+                                          [&](const Vector2& p) { return Inside(image, p); });
+}
+
+// ---------------------------------------------------------------- events
+
+void PushKey(Uint32 type, SDL_Scancode code) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    SDL_PushEvent(&e);
+}
+
+// The mouse in the window's coordinates (top-left origin), the left button.
+void PushMouse(Uint32 type, const Vector2& at) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.state = SDL_BUTTON_LMASK;
+        e.motion.x = static_cast<Sint32>(at.x);
+        e.motion.y = static_cast<Sint32>(at.y);
+    } else {
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = static_cast<Sint32>(at.x);
+        e.button.y = static_cast<Sint32>(at.y);
+    }
+    SDL_PushEvent(&e);
+}
+
+// A finger of a touch screen, at a point of the window's unit square.
+void PushFinger(Uint32 type, const Vector2& at) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = 1;
+    e.tfinger.x = at.x;
+    e.tfinger.y = at.y;
+    e.tfinger.pressure = 1;
+    SDL_PushEvent(&e);
+}
+
+// ---------------------------------------------------------------- a person's play
+
+// One push of the stick by one device: `hold` is called on the frame it starts (step 0)
+// and on each frame after while it is held, `release` once at the end.
+struct Move {
+    std::string what;
+    Vector2 stick;  // what it asks for: +X right, +Y up the screen
+    std::function<void(int step)> hold;
+    std::function<void()> release;
+};
+
+// How a move went: the guy's position before and after, the camera's heading on the
+// ground when it began.
+struct Moved {
+    Vector3 from, to, right, forward;
+    int attempts = 0;
+    bool done = false;
+};
+
+// Plays the scene's flow from onFrame as a person would: presses the start page's button
+// with `pressStart`, waits for the match, then makes each move while the player's guy
+// stands free. A rival may knock the guy down in the middle of one: that attempt does not
+// count and the move is made again once the guy is back on its feet.
+class Person {
+  public:
+    static constexpr int kStartPressAt = 20;  // frames after the window opened
+    static constexpr int kStartWait = 60;     // frames after the press the match may take
+    static constexpr int kSettle = 20;        // frames standing free before a move
+    static constexpr int kHold = 30;          // frames a move is held
+    static constexpr int kAttempts = 4;
+    static constexpr int kLastFrame = 3000;  // a run that gets stuck ends here
+
+    Person(std::function<void(int step)> pressStart, std::vector<Move> moves)
+        : pressStart_(std::move(pressStart)), moves_(std::move(moves)), moved_(moves_.size()) {}
+
+    bool Frame(int frame) {
+        if (frame >= kLastFrame) return false;
+        if (startedAt_ < 0) {
+            if (GuyGameRunning()) {
+                startedAt_ = frame;
+                return true;
+            }
+            if (frame >= kStartPressAt) pressStart_(frame - kStartPressAt);
+            return frame < kStartPressAt + kStartWait;
+        }
+        if (next_ >= moves_.size()) return false;
+        const PlayerBody* guy = PlayerController::Player.Get();
+        const bool free = guy && guy->CurrentState() == PlayerStateType::Idle;
+        Move& move = moves_[next_];
+        Moved& moved = moved_[next_];
+        if (step_ < 0) {  // waiting for the guy to stand free long enough
+            standing_ = free ? standing_ + 1 : 0;
+            if (standing_ < kSettle) return true;
+            ++moved.attempts;
+            moved.from = guy->transform().position();
+            if (const engine::Camera* camera = engine::Camera::main()) {
+                moved.right = Flat(camera->transform().right());
+                moved.forward = Flat(camera->transform().forward());
+            }
+            step_ = 0;
+        }
+        if (!free) {  // knocked down: try again when it stands
+            move.release();
+            Restart(moved.attempts >= kAttempts);
+            return true;
+        }
+        if (step_ == kHold) {
+            moved.to = guy->transform().position();
+            moved.done = true;
+            move.release();
+            Restart(true);
+            return true;
+        }
+        move.hold(step_++);
+        return true;
+    }
+
+    // The frame the match started on, or -1.
+    int startedAt() const { return startedAt_; }
+    const std::vector<Move>& moves() const { return moves_; }
+    const std::vector<Moved>& moved() const { return moved_; }
+
+  private:
+    static Vector3 Flat(const Vector3& v) {
+        const Vector3 flat(v.x, 0, v.z);
+        const float length = std::sqrt(flat.x * flat.x + flat.z * flat.z);
+        return length > 0 ? flat * (1 / length) : flat;
+    }
+    void Restart(bool nextMove) {
+        if (nextMove) ++next_;
+        step_ = -1;
+        standing_ = 0;
+    }
+
+    std::function<void(int)> pressStart_;
+    std::vector<Move> moves_;
+    std::vector<Moved> moved_;
+    int startedAt_ = -1;
+    size_t next_ = 0;
+    int step_ = -1;
+    int standing_ = 0;
+};
+
+float Dot(const Vector3& a, const Vector3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// Each move took the guy the way its stick points on the screen: along the camera's right
+// for a push right, along its heading for a push up, and not much sideways of that.
+void ExpectEachMoveFollowedItsStick(const Person& person) {
+    for (size_t i = 0; i < person.moves().size(); ++i) {
+        const Move& move = person.moves()[i];
+        const Moved& moved = person.moved()[i];
+        SCOPED_TRACE(move.what);
+        if (!moved.done) {
+            ADD_FAILURE() << "the guy never stayed on its feet through the move, in "
+                          << moved.attempts << " attempts";
+            continue;
+        }
+        const Vector3 want = moved.right * move.stick.x + moved.forward * move.stick.y;
+        Vector3 went = moved.to - moved.from;
+        went.y = 0;
+        const float along = Dot(went, want);
+        const Vector3 aside = went - want * along;
+        const float sideways = std::sqrt(Dot(aside, aside));
+        // Half a second at 2.7 m/s, less the start.
+        EXPECT_GT(along, 0.6f) << "went (" << went.x << ", " << went.z << ") for a stick to ("
+                               << want.x << ", " << want.z << ")";
+        EXPECT_LT(sideways, 0.35f * std::max(along, 0.f))
+            << "went (" << went.x << ", " << went.z << ") for a stick to (" << want.x << ", "
+            << want.z << ")";
+    }
+}
+
+// ---------------------------------------------------------------- the fixture
+
+class WindowPlayTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        // Before SDL starts its video: the offscreen driver needs no display.
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        app::RegisterAllTypes();
+    }
+    void SetUp() override {
+        ResetGame();
+        engine::Log::SetEcho(false);
+        // A person's game keeps its level and best score, the window its size and place:
+        // here in this test's own store, not in the folder the parallel tests share.
+        engine::Prefs::UseFile(dir_ / "prefs.json");
+        log_.emplace();
+    }
+    void TearDown() override {
+        // As the executable's test says of the headless match: no frame logs an error.
+        for (const engine::LogEntry& e : log_->entries())
+            EXPECT_NE(e.level, engine::LogLevel::Error) << e.text;
+        log_.reset();
+        engine::Prefs::UseFile(engine::UserDataDir() / "prefs.json");
+        ResetGame();
+        engine::Log::SetEcho(true);
+    }
+
+    // Plays in a window: the run's status, kNoWindow with the reason in `why`.
+    int Play(const app::WindowRunOptions& options) {
+        std::ostringstream out, err;
+        const int status = app::RunWindowed(options, out, err);
+        why = err.str();
+        return status;
+    }
+
+    // An autoplayed run at fixed frames, in a window smaller than the default: llvmpipe's
+    // frames cost what their pixels do.
+    app::WindowRunOptions Autoplay(uint64_t seed) const {
+        app::WindowRunOptions o;
+        o.seed = seed;
+        o.autoplay = true;
+        o.fixedFrames = true;
+        o.width = 640;
+        o.height = 360;
+        o.screenshotDir = dir_.path();
+        return o;
+    }
+    // A person's game: the scene's own flow and real input, at fixed frames so that the
+    // rivals' brains do the same every run.
+    app::WindowRunOptions ByHand(uint64_t seed) const {
+        engine::Random::InitState(seed);
+        app::WindowRunOptions o;
+        o.fixedFrames = true;
+        o.width = kHandWidth;
+        o.height = kHandHeight;
+        o.screenshotDir = dir_.path();
+        return o;
+    }
+    // The file a screenshot at this game time is saved as.
+    fs::path Shot(double at) const {
+        char name[32];
+        std::snprintf(name, sizeof name, "shot-%08.3f.png", at);
+        return dir_ / name;
+    }
+
+    // Runs until every screenshot of `o` is saved, observing the world at the frame each
+    // was taken (the frame its file appears after); `each` sees every frame first.
+    std::vector<Seen> Shoot(app::WindowRunOptions o,
+                            const std::function<void(int frame)>& each = {}) {
+        std::vector<Seen> shots;
+        o.onFrame = [&](int frame) {
+            if (each) each(frame);
+            while (shots.size() < o.screenshotAt.size() &&
+                   fs::exists(Shot(o.screenshotAt[shots.size()]))) {
+                Seen seen = Observe();
+                seen.picture = LoadPng(Shot(o.screenshotAt[shots.size()]));
+                shots.push_back(std::move(seen));
+            }
+            return shots.size() < o.screenshotAt.size();
+        };
+        status = Play(o);
+        return shots;
+    }
+
+    engine::test::TempDir dir_;
+    int status = 0;
+    std::string why;
+
+  private:
+    std::optional<engine::LogCapture> log_;
+};
+
+#define SKIP_WITHOUT_A_WINDOW(status) \
+    if ((status) == kNoWindow) GTEST_SKIP() << "no window with OpenGL here: " << why
+
+// ---------------------------------------------------------------- the trace
+
+// The first line where two traces part, for a failure that can be read.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+    std::istringstream x(a), y(b);
+    std::string p, q;
+    for (int line = 1;; ++line) {
+        const bool more = static_cast<bool>(std::getline(x, p));
+        const bool moreToo = static_cast<bool>(std::getline(y, q));
+        if (!more && !moreToo) return "none";
+        if (!more || !moreToo || p != q)
+            return "line " + std::to_string(line) + ":\n  headless " + (more ? p : "(end)") +
+                   "\n  window   " + (moreToo ? q : "(end)");
+    }
+}
+
+TEST_F(WindowPlayTest, AnAutoplayedSeedInAWindowWritesItsHeadlessTraceByteForByte) {
+    // Seed 9's ten seconds have knock-downs, scores and deliveries in them.
+    constexpr uint64_t kSeed = 9;
+    constexpr float kSeconds = 10;
+    std::ostringstream headless;
+    app::HeadlessOptions run;
+    run.seed = kSeed;
+    run.matchSeconds = kSeconds;
+    run.trace = &headless;
+    const app::HeadlessResult played = app::RunHeadless(run);
+    ASSERT_EQ(played.status, 0) << played.error;
+    ResetGame();
+
+    std::ostringstream windowed;
+    app::WindowRunOptions o = Autoplay(kSeed);
+    o.matchSeconds = kSeconds;
+    o.trace = &windowed;
+    // Half-way, the debug overlay: it reads the whole world every frame and must change
+    // none of it.
+    const int debugAt = static_cast<int>(played.frames / 2);
+    int frames = 0;
+    o.onFrame = [&](int frame) {
+        frames = frame;
+        if (frame == debugAt) PushKey(SDL_KEYDOWN, SDL_SCANCODE_F3);
+        if (frame == debugAt + 1) PushKey(SDL_KEYUP, SDL_SCANCODE_F3);
+        return true;
+    };
+    SKIP_WITHOUT_A_WINDOW(status = Play(o));
+    ASSERT_EQ(status, 0) << why;
+
+    for (const char* event : {"score", "deliver", "end"})
+        ASSERT_NE(headless.str().find(std::string("\"event\":\"") + event + "\""),
+                  std::string::npos)
+            << "no " << event << " in the match";
+    EXPECT_EQ(frames, static_cast<int>(played.frames)) << "every frame played was presented";
+    EXPECT_TRUE(windowed.str() == headless.str())
+        << "first difference: " << FirstDifference(headless.str(), windowed.str());
+}
+
+// ---------------------------------------------------------------- the pictures
+
+// Half a second in, the start page over the arena: every guy at its birth place, still.
+class StartPageShot : public WindowPlayTest {
+  protected:
+    void SetUp() override {
+        WindowPlayTest::SetUp();
+        app::WindowRunOptions o = Autoplay(7);
+        o.screenshotAt = {0.5};
+        std::vector<Seen> shots = Shoot(o);
+        SKIP_WITHOUT_A_WINDOW(status);
+        ASSERT_EQ(status, 0) << why;
+        ASSERT_EQ(shots.size(), 1u);
+        shot = std::move(shots.front());
+        ASSERT_EQ(shot.picture.width, 640) << "the screenshot was not read";
+        ASSERT_EQ(shot.picture.height, 360);
+    }
+    Seen shot;
+};
+
+TEST_F(StartPageShot, ShowsThePlayersBlueGuyAtTheCentreAndTheRedRivalsWhereTheyStand) {
+    const engine::Image& picture = shot.picture;
+    int rivalsInView = 0;
+    for (const SeenGuy& guy : shot.guys) {
+        const std::vector<Vector2> body = Box(guy.chest, guy.halfWidth, guy.halfHeight);
+        if (!AllInside(picture, body)) {
+            EXPECT_TRUE(guy.npc) << "the camera keeps the player's guy in view";
+            continue;
+        }
+        SCOPED_TRACE(guy.name);
+        const Count blue = Classify(picture, body, Blue), red = Classify(picture, body, Red);
+        if (guy.npc) {
+            ++rivalsInView;
+            EXPECT_GT(red.fraction(), 0.12f) << red.hits << " red of " << red.total;
+            EXPECT_LT(blue.fraction(), 0.02f) << blue.hits << " blue of " << blue.total;
+        } else {
+            EXPECT_NEAR(guy.feet.x, picture.width / 2.0f, picture.width * 0.1f);
+            EXPECT_NEAR(guy.feet.y, picture.height / 2.0f, picture.height * 0.15f);
+            EXPECT_GT(blue.fraction(), 0.2f) << blue.hits << " blue of " << blue.total;
+            EXPECT_LT(red.fraction(), 0.02f) << red.hits << " red of " << red.total;
+        }
+    }
+    EXPECT_GE(rivalsInView, 3);
+}
+
+TEST_F(StartPageShot, ShowsTheLevelsFloorAboutEachGuyAndItsHolesAsDarkPitsInIt) {
+    ASSERT_TRUE(shot.floor && shot.walls && shot.blocks) << "the level's parts were not found";
+    const engine::Image& picture = shot.picture;
+    const auto floor = [&](const Rgb& c) { return LitAs(c, *shot.floor); };
+    // The level's other colours, in light and in shadow, do not pass for its floor.
+    for (float light : {0.6f, 1.0f}) {
+        const auto lit = [light](const engine::Color& c) {
+            return Rgb{static_cast<int>(c.r * 255 * light), static_cast<int>(c.g * 255 * light),
+                       static_cast<int>(c.b * 255 * light)};
+        };
+        ASSERT_TRUE(floor(lit(*shot.floor)));
+        ASSERT_FALSE(floor(lit(*shot.walls)));
+        ASSERT_FALSE(floor(lit(*shot.blocks)));
+    }
+
+    int guysInView = 0;
+    for (const SeenGuy& guy : shot.guys) {
+        if (!AllInside(picture, guy.floorAround)) continue;
+        ++guysInView;
+        const Count ground = Classify(picture, guy.floorAround, floor);
+        EXPECT_GT(ground.fraction(), 0.7f)
+            << "about " << guy.name << ": " << ground.hits << " of " << ground.total;
+    }
+    EXPECT_GE(guysInView, 4);
+
+    int holesInView = 0;
+    for (const SeenHole& hole : shot.holes) {
+        if (!AllInside(picture, hole.pit)) continue;
+        SCOPED_TRACE(hole.name);
+        ++holesInView;
+        const Count dark = Classify(picture, hole.pit, Dark);
+        EXPECT_EQ(dark.hits, dark.total);
+        // Of the ring beyond the rim, what the picture holds.
+        const Count ground = Classify(picture, hole.floorAround, floor);
+        EXPECT_GE(ground.total, 8);
+        EXPECT_GT(ground.fraction(), 0.6f) << ground.hits << " of " << ground.total;
+    }
+    EXPECT_GE(holesInView, 1);
+}
+
+TEST_F(WindowPlayTest, F3DrawsTheDebugOverlayOverTheFrameAndASecondF3TakesItAway) {
+    // On the start page nothing moves: the three pictures differ by the overlay alone.
+    // F3 goes down at 0.6 s and again at 0.85 s, between them.
+    app::WindowRunOptions o = Autoplay(7);
+    o.screenshotAt = {0.5, 0.8, 0.95};
+    const std::vector<Seen> shots = Shoot(o, [](int frame) {
+        if (frame == 36 || frame == 51) PushKey(SDL_KEYDOWN, SDL_SCANCODE_F3);
+        if (frame == 37 || frame == 52) PushKey(SDL_KEYUP, SDL_SCANCODE_F3);
+    });
+    SKIP_WITHOUT_A_WINDOW(status);
+    ASSERT_EQ(status, 0) << why;
+    ASSERT_EQ(shots.size(), 3u);
+    const engine::Image &before = shots[0].picture, &on = shots[1].picture,
+                        &after = shots[2].picture;
+    const int pixels = before.width * before.height;
+    ASSERT_GT(pixels, 0);
+
+    EXPECT_GT(Differing(before, on), pixels / 10);
+    EXPECT_LT(Differing(before, after), pixels / 100);
+    // The walkable ground in green lines: nothing else in the arena is that colour.
+    const std::vector<Vector2> all =
+        Box({before.width / 2.0f, before.height / 2.0f}, before.width / 2, before.height / 2);
+    EXPECT_GT(Classify(on, all, Green).hits, 200);
+    EXPECT_LT(Classify(before, all, Green).hits, 10);
+    EXPECT_LT(Classify(after, all, Green).hits, 10);
+}
+
+// ---------------------------------------------------------------- a person's input
+
+// The stick's radius is 100 pixels: each drag goes half again as far, in four motions,
+// from the lower middle of the window, clear of the HUD's toggle.
+constexpr float kDrag = 150;
+const Vector2 kDragFrom(kHandWidth / 2.0f, kHandHeight * 0.75f);
+
+Move MouseDrag(const char* what, Vector2 stick) {
+    const Vector2 to = kDragFrom + Vector2(stick.x, -stick.y) * kDrag;
+    return {what, stick,
+            [=](int step) {
+                if (step == 0) PushMouse(SDL_MOUSEBUTTONDOWN, kDragFrom);
+                if (step >= 1 && step <= 4)
+                    PushMouse(SDL_MOUSEMOTION, kDragFrom + (to - kDragFrom) * (step / 4.0f));
+            },
+            [=] { PushMouse(SDL_MOUSEBUTTONUP, to); }};
+}
+
+Move TouchDrag(const char* what, Vector2 stick) {
+    const Vector2 size(kHandWidth, kHandHeight);
+    const Vector2 from(kDragFrom.x / size.x, kDragFrom.y / size.y);
+    const Vector2 to = from + Vector2(stick.x * kDrag / size.x, -stick.y * kDrag / size.y);
+    return {what, stick,
+            [=](int step) {
+                if (step == 0) PushFinger(SDL_FINGERDOWN, from);
+                if (step >= 1 && step <= 4)
+                    PushFinger(SDL_FINGERMOTION, from + (to - from) * (step / 4.0f));
+            },
+            [=] { PushFinger(SDL_FINGERUP, to); }};
+}
+
+Move Key(const char* what, SDL_Scancode key, Vector2 stick) {
+    return {what, stick,
+            [=](int step) {
+                if (step == 0) PushKey(SDL_KEYDOWN, key);
+            },
+            [=] { PushKey(SDL_KEYUP, key); }};
+}
+
+TEST_F(WindowPlayTest, EnterLeavesTheStartPageAndDragsAndKeysMoveTheGuyTheWayTheyPoint) {
+    bool startedEarly = false;
+    Person person(
+        [&](int step) {
+            if (step == 0) PushKey(SDL_KEYDOWN, SDL_SCANCODE_RETURN);
+            if (step == 1) PushKey(SDL_KEYUP, SDL_SCANCODE_RETURN);
+        },
+        {MouseDrag("a mouse drag right", {1, 0}), MouseDrag("a mouse drag down", {0, -1}),
+         TouchDrag("a finger dragged left", {-1, 0}), TouchDrag("a finger dragged up", {0, 1}),
+         Key("D", SDL_SCANCODE_D, {1, 0}), Key("S", SDL_SCANCODE_S, {0, -1}),
+         Key("the left arrow", SDL_SCANCODE_LEFT, {-1, 0}),
+         Key("the up arrow", SDL_SCANCODE_UP, {0, 1})});
+    app::WindowRunOptions o = ByHand(7);
+    o.onFrame = [&](int frame) {
+        if (frame < Person::kStartPressAt && GuyGameRunning()) startedEarly = true;
+        return person.Frame(frame);
+    };
+    SKIP_WITHOUT_A_WINDOW(status = Play(o));
+    ASSERT_EQ(status, 0) << why;
+
+    EXPECT_FALSE(startedEarly) << "nobody pressed the start page's button yet";
+    ASSERT_GE(person.startedAt(), Person::kStartPressAt) << "Enter did not start the match";
+    EXPECT_LE(person.startedAt(), Person::kStartPressAt + 3);
+    ExpectEachMoveFollowedItsStick(person);
+}
+
+}  // namespace
