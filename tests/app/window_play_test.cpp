@@ -1,10 +1,10 @@
 // The game in a window, on a machine without a display: SDL's offscreen driver with Mesa's
 // llvmpipe behind it draws real frames that nobody sees. What is checked is what a player
 // sees and does: an autoplayed seed plays its headless match to the byte, the screenshots
-// show the arena the level describes, and once a key has left the start page the player's
-// guy goes where a drag or a key points. Every event is a real one in SDL's queue, taken
-// by the window as a person's would be. Where no GL context can be made at all, the tests
-// skip and say why.
+// show the arena the level describes, and once a key or a gamepad's button has left the
+// start page the player's guy goes where a drag, a key or a gamepad's stick points. Every
+// event is a real one in SDL's queue, taken by the window as a person's would be. Where no
+// GL context can be made at all, the tests skip and say why.
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -274,6 +274,48 @@ void PushFinger(Uint32 type, const Vector2& at) {
     SDL_PushEvent(&e);
 }
 
+// A gamepad with every standard axis and button, attached while it lives. SDL drives it as
+// a real one: its changes come out of SDL's queue as controller events.
+class VirtualPad {
+  public:
+    VirtualPad() {
+        SDL_VirtualJoystickDesc desc;
+        SDL_zero(desc);
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        desc.name = "Knock Test Pad";
+        const int index = SDL_JoystickAttachVirtualEx(&desc);
+        if (index >= 0) joystick_ = SDL_JoystickOpen(index);
+        if (!joystick_) error_ = SDL_GetError();
+    }
+    ~VirtualPad() {
+        if (!joystick_) return;
+        const SDL_JoystickID id = SDL_JoystickInstanceID(joystick_);
+        for (int i = 0; i < SDL_NumJoysticks(); ++i)
+            if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+        SDL_JoystickClose(joystick_);
+    }
+    VirtualPad(const VirtualPad&) = delete;
+    VirtualPad& operator=(const VirtualPad&) = delete;
+
+    bool attached() const { return joystick_ != nullptr; }
+    const std::string& error() const { return error_; }
+    // SDL's values: +Y is the stick pulled towards the player.
+    void Stick(Sint16 x, Sint16 y) {
+        SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTX, x);
+        SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTY, y);
+    }
+    void Button(SDL_GameControllerButton button, bool down) {
+        SDL_JoystickSetVirtualButton(joystick_, button, down ? 1 : 0);
+    }
+
+  private:
+    SDL_Joystick* joystick_ = nullptr;
+    std::string error_;
+};
+
 // ---------------------------------------------------------------- a person's play
 
 // One push of the stick by one device: `hold` is called on the frame it starts (step 0)
@@ -491,6 +533,8 @@ class WindowPlayTest : public ::testing::Test {
         status = Play(o);
         return shots;
     }
+
+    const engine::LogCapture& log() const { return *log_; }
 
     engine::test::TempDir dir_;
     int status = 0;
@@ -732,6 +776,50 @@ TEST_F(WindowPlayTest, EnterLeavesTheStartPageAndDragsAndKeysMoveTheGuyTheWayThe
     EXPECT_FALSE(startedEarly) << "nobody pressed the start page's button yet";
     ASSERT_GE(person.startedAt(), Person::kStartPressAt) << "Enter did not start the match";
     EXPECT_LE(person.startedAt(), Person::kStartPressAt + 3);
+    ExpectEachMoveFollowedItsStick(person);
+}
+
+TEST_F(WindowPlayTest, AGamepadsAPressesStartAndItsStickMovesTheGuyTheWayItPoints) {
+    // A reference of the test's own on SDL's joysticks, so that the pad outlives the
+    // window's, which goes with the run.
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0)
+        GTEST_SKIP() << "SDL's joysticks did not start here: " << SDL_GetError();
+    struct Quit {
+        ~Quit() {
+            SDL_ResetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS);
+            SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+        }
+    } quit;
+    if (SDL_NumJoysticks() > 0)
+        GTEST_SKIP() << "a real joystick is connected and would be the first gamepad";
+    // SDL holds back a pad's events from an application without the keyboard focus, and
+    // the offscreen driver's window never gets it.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    VirtualPad pad;  // unplugged before the reference above goes
+    if (!pad.attached()) GTEST_SKIP() << "SDL will not attach a virtual gamepad: " << pad.error();
+
+    const auto stick = [&pad](const char* what, Sint16 x, Sint16 y, Vector2 points) {
+        return Move{what, points,
+                    [&pad, x, y](int step) {
+                        if (step == 0) pad.Stick(x, y);
+                    },
+                    [&pad] { pad.Stick(0, 0); }};
+    };
+    Person person(
+        [&](int step) {
+            if (step == 0) pad.Button(SDL_CONTROLLER_BUTTON_A, true);
+            if (step == 1) pad.Button(SDL_CONTROLLER_BUTTON_A, false);
+        },
+        {stick("the stick right", 32767, 0, {1, 0}), stick("the stick down", 0, 32767, {0, -1}),
+         stick("the stick left", -32768, 0, {-1, 0}), stick("the stick up", 0, -32768, {0, 1})});
+    app::WindowRunOptions o = ByHand(7);
+    o.onFrame = [&](int frame) { return person.Frame(frame); };
+    SKIP_WITHOUT_A_WINDOW(status = Play(o));
+    ASSERT_EQ(status, 0) << why;
+
+    EXPECT_TRUE(log().Contains("Gamepad connected: Knock Test Pad"));
+    ASSERT_GE(person.startedAt(), Person::kStartPressAt) << "A did not start the match";
+    EXPECT_LE(person.startedAt(), Person::kStartPressAt + 4);
     ExpectEachMoveFollowedItsStick(person);
 }
 
