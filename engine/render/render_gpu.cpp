@@ -125,10 +125,10 @@ void Framebuffer::Release() {
     if (depth_) glDeleteRenderbuffers(1, &depth_);
     if (depthTexture_) glDeleteTextures(1, &depthTexture_);
     framebuffer_ = color_ = depth_ = depthTexture_ = 0;
-    width_ = height_ = 0;
+    width_ = height_ = depthBits_ = 0;
 }
 
-bool Framebuffer::MakeColor(int width, int height) {
+bool Framebuffer::MakeColor(int width, int height, int depthBits) {
     Release();
     glGenFramebuffers(1, &framebuffer_);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
@@ -136,10 +136,16 @@ bool Framebuffer::MakeColor(int width, int height) {
     glBindRenderbuffer(GL_RENDERBUFFER, color_);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
-    glGenRenderbuffers(1, &depth_);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_);
+    if (depthBits > 0) {
+        const bool wide = depthBits > 16;
+        glGenRenderbuffers(1, &depth_);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+        glRenderbufferStorage(GL_RENDERBUFFER, wide ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT16,
+                              width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER,
+                                  wide ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                                  GL_RENDERBUFFER, depth_);
+    }
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!complete) {
@@ -148,6 +154,7 @@ bool Framebuffer::MakeColor(int width, int height) {
     }
     width_ = width;
     height_ = height;
+    depthBits_ = depthBits > 0 ? (depthBits > 16 ? 24 : 16) : 0;
     return true;
 }
 

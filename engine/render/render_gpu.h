@@ -77,8 +77,9 @@ GLuint MakeTexture(int width, int height, const uint8_t* rgba);
 class Framebuffer {
   public:
     ~Framebuffer();
-    // Colour and depth renderbuffers, for offscreen frames.
-    bool MakeColor(int width, int height);
+    // Colour and depth renderbuffers, for offscreen frames; a depth of 16 or 24 bits (24
+    // comes with a stencil), or 0 for none.
+    bool MakeColor(int width, int height, int depthBits = 24);
     // A depth texture with comparison on, for the shadow map.
     bool MakeShadow(int size);
     void Release();
@@ -87,10 +88,11 @@ class Framebuffer {
     GLuint depthTexture() const { return depthTexture_; }
     int width() const { return width_; }
     int height() const { return height_; }
+    int depthBits() const { return depthBits_; }
 
   private:
     GLuint framebuffer_ = 0, color_ = 0, depth_ = 0, depthTexture_ = 0;
-    int width_ = 0, height_ = 0;
+    int width_ = 0, height_ = 0, depthBits_ = 0;
 };
 
 }  // namespace engine::render_gl

@@ -1,5 +1,6 @@
 #include "engine/render/render_system.h"
 
+#include "engine/render/camera.h"
 #include "engine/render/debug_draw.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_settings.h"
@@ -44,8 +45,26 @@ void RenderSystem::Remove(MeshRenderer& r) {
     r.slot_ = SIZE_MAX;
 }
 
+void RenderSystem::Add(Camera& c) {
+    if (c.slot_ != SIZE_MAX) return;
+    c.slot_ = cameras_.size();
+    cameras_.emplace_back(&c);
+}
+
+void RenderSystem::Remove(Camera& c) {
+    const size_t slot = c.slot_;
+    if (slot >= cameras_.size() || cameras_[slot].Get() != &c) return;
+    if (slot + 1 != cameras_.size()) {
+        cameras_[slot] = cameras_.back();
+        if (Camera* moved = cameras_[slot].Get()) moved->slot_ = slot;
+    }
+    cameras_.pop_back();
+    c.slot_ = SIZE_MAX;
+}
+
 void RenderSystem::Reset() {
     meshRenderers_.clear();
+    cameras_.clear();
     settings_.clear();
     DebugDraw::Clear();
 }

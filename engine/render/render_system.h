@@ -28,6 +28,7 @@
 
 namespace engine {
 
+class Camera;
 class MeshRenderer;
 class RenderSettings;
 class Renderer;
@@ -74,6 +75,9 @@ class RenderSystem final : public FrameSystem {
     // particular order. (A reference tests as missing only after a World::Reset that
     // ResetEngine did not follow.)
     std::span<const Ref<MeshRenderer>> meshRenderers() const { return meshRenderers_; }
+    // Every camera that has woken and is not destroyed, the same way: the renderer draws
+    // those with a target texture.
+    std::span<const Ref<Camera>> cameras() const { return cameras_; }
     // The scene's render settings: the first live one, nullptr for the defaults.
     RenderSettings* settings() const;
 
@@ -85,14 +89,18 @@ class RenderSystem final : public FrameSystem {
     void Reset();
 
   private:
+    friend class Camera;
     friend class MeshRenderer;
     friend class RenderSettings;
     RenderSystem() = default;
     void Add(MeshRenderer& r);
     void Remove(MeshRenderer& r);
+    void Add(Camera& c);
+    void Remove(Camera& c);
 
     Renderer* renderer_ = nullptr;
     std::vector<Ref<MeshRenderer>> meshRenderers_;  // each knows its slot: removal is O(1)
+    std::vector<Ref<Camera>> cameras_;              // the same
     std::vector<Ref<RenderSettings>> settings_;
     ParticleSource particleSource_ = nullptr;
 };

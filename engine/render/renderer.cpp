@@ -20,6 +20,7 @@
 #include "engine/render/render_gpu.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/render_system.h"
+#include "engine/render/render_texture.h"
 #include "engine/render/shaders.h"
 #include "engine/render/window.h"
 #include "engine/scene/game_object.h"
@@ -115,6 +116,10 @@ struct Renderer::Impl final : ParticleSink {
     GLuint particleVao = 0, lineVao = 0;
     Framebuffer shadowMap, offscreen;
     bool offscreenFrames = false;  // DrawFrame draws into `offscreen`
+    // Where target textures are drawn, one after another, each read back at once.
+    Framebuffer textureTarget;
+    std::vector<uint8_t> readBack;
+    bool textureTargetFailed = false;  // said once, not every frame
 
     // -- uniforms --
     struct {
@@ -415,6 +420,49 @@ void Renderer::Draw(int width, int height, uint32_t framebuffer) {
     const Clock::time_point start = Clock::now();
     stats_ = {};
     ++s.frame;
+    DrawTargetTextures();
+    DrawView(s.MainCamera(), width, height, framebuffer, true);
+    stats_.cpuMilliseconds =
+        std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void Renderer::DrawTargetTextures() {
+    Impl& s = *impl_;
+    for (const Ref<Camera>& ref : RenderSystem::Get().cameras()) {
+        Camera* camera = ref.Get();
+        if (!camera || !camera->targetTexture() || !camera->isActiveAndEnabled() ||
+            camera->gameObject().destroyPending())
+            continue;
+        RenderTexture& target = *camera->targetTexture();
+        const int width = target.width(), height = target.height();
+        Framebuffer& fb = s.textureTarget;
+        if (fb.width() != width || fb.height() != height || fb.depthBits() != target.depth()) {
+            if (!fb.MakeColor(width, height, target.depth())) {
+                if (!s.textureTargetFailed)
+                    Log::Error(fmt::format(
+                        "No {} x {} framebuffer for the target texture of \"{}\"; it keeps "
+                        "its last picture",
+                        width, height, camera->gameObject().Path()));
+                s.textureTargetFailed = true;
+                continue;
+            }
+        }
+        DrawView(camera, width, height, fb.name(), false);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fb.name());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        s.readBack.resize(static_cast<size_t>(width) * height * 4);
+        // Rows from the bottom, as GL has them and textures keep them.
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, s.readBack.data());
+        // Whatever blending left in the alpha is no part of the picture.
+        for (size_t i = 3; i < s.readBack.size(); i += 4) s.readBack[i] = 255;
+        target.Rendered(s.readBack);
+    }
+}
+
+void Renderer::DrawView(Camera* camera, int width, int height, uint32_t framebuffer,
+                        bool mainView) {
+    Impl& s = *impl_;
+    const Clock::time_point start = Clock::now();
     static const SceneLook kDefaultLook;
     const RenderSettings* settings = RenderSystem::Get().settings();
     const SceneLook& look = settings ? static_cast<const SceneLook&>(*settings) : kDefaultLook;
@@ -431,13 +479,12 @@ void Renderer::Draw(int width, int height, uint32_t framebuffer) {
     glDepthFunc(GL_LEQUAL);
     glFrontFace(GL_CW);  // see Camera::ViewMatrix
 
-    Camera* camera = s.MainCamera();
     Bounds drawnBounds;
     bool anyDrawn = false;
     int instanceCount = 0;
     if (camera) s.Gather(drawnBounds, anyDrawn, instanceCount);
-    stats_.instances = instanceCount;
-    stats_.buildMilliseconds =
+    stats_.instances += instanceCount;
+    stats_.buildMilliseconds +=
         std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     if (camera) s.instances.Fill(s.upload.data(), s.upload.size() * sizeof(Instance));
 
@@ -465,11 +512,20 @@ void Renderer::Draw(int width, int height, uint32_t framebuffer) {
         Bounds view{cameraPosition, cameraPosition};
         for (float sx : {-1.0f, 1.0f})
             for (float sy : {-1.0f, 1.0f}) {
+                // A flat view is a box: its near corners count as much as its far ones.
+                const float half = std::max(camera->orthographicSize(), 1e-4f);
+                const Vector3 side = right * (sx * half * aspect) + up * (sy * half);
                 const Vector3 corner =
-                    cameraPosition +
-                    reach * (fwd + right * (sx * tanHalf * aspect) + up * (sy * tanHalf));
+                    camera->orthographic()
+                        ? cameraPosition + reach * fwd + side
+                        : cameraPosition +
+                              reach * (fwd + right * (sx * tanHalf * aspect) + up * (sy * tanHalf));
                 view.min = glm::min(view.min, corner);
                 view.max = glm::max(view.max, corner);
+                if (camera->orthographic()) {
+                    view.min = glm::min(view.min, cameraPosition + side);
+                    view.max = glm::max(view.max, cameraPosition + side);
+                }
             }
         Bounds fit{glm::max(drawnBounds.min, view.min), glm::min(drawnBounds.max, view.max)};
         if (fit.min.x <= fit.max.x && fit.min.y <= fit.max.y && fit.min.z <= fit.max.z) {
@@ -613,7 +669,7 @@ void Renderer::Draw(int width, int height, uint32_t framebuffer) {
         const std::span<const DebugDraw::Vertex> tested =
             DebugDraw::lines(DebugDraw::Depth::Tested);
         const std::span<const DebugDraw::Vertex> onTop = DebugDraw::lines(DebugDraw::Depth::OnTop);
-        if (!tested.empty() || !onTop.empty()) {
+        if (mainView && (!tested.empty() || !onTop.empty())) {
             glUseProgram(s.lineProgram);
             glUniformMatrix4fv(s.lineViewProjection, 1, GL_FALSE, &viewProjection[0][0]);
             glBindVertexArray(s.lineVao);
@@ -634,6 +690,10 @@ void Renderer::Draw(int width, int height, uint32_t framebuffer) {
     }
     glBindVertexArray(0);
     glUseProgram(0);
+    if (!mainView) {
+        CheckErrors("a target texture");
+        return;
+    }
     // Drawn once: the next frame has its own.
     DebugDraw::Clear();
     // The frame's target stays bound: an overlay drawn next lands in the same picture.
@@ -644,8 +704,6 @@ void Renderer::Draw(int width, int height, uint32_t framebuffer) {
     s.height = height;
     s.target = framebuffer;
     s.drawn = camera != nullptr;
-    stats_.cpuMilliseconds =
-        std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 // ---------------------------------------------------------------- reading back

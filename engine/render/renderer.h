@@ -2,7 +2,8 @@
 // The OpenGL renderer: draws the world as the main camera sees it. Made on a window, whose
 // context must stay current while the renderer lives (and the renderer must go first).
 //
-// A frame, in order:
+// A frame, in order (first for each camera with a target texture, into that texture, then
+// for the main camera into the window or the offscreen target):
 //   1. gather: every active mesh renderer becomes an instance (model matrix, colour,
 //      flags) in the batch of its unit mesh and texture; capsules of every length and
 //      boxes of every size share one mesh, so the 16 limbs of 8 guys are a few batches
@@ -10,8 +11,10 @@
 //      drawn within the shadow distance, one draw call per batch that casts
 //   3. the view: sky colour clear, then each opaque batch in one instanced draw call (sun
 //      with 4-tap PCF shadows, hemispheric ambient, distance fog, gamma-2 encoding), then
-//      particles and blended batches, then debug lines
-// Stats say what the last frame cost.
+//      particles and blended batches, then debug lines (in the main view only)
+// A target texture's picture is read back into its pixels as soon as it is drawn.
+// Stats say what the last frame cost, target textures included; the "last frame" that
+// ReadPixels, Screenshot and WorldToScreen speak of is always the main view.
 //
 // The view keeps its vertical field of view whatever the target's shape: a wider window
 // shows more at the sides, a taller one does not stretch the picture.
@@ -27,6 +30,7 @@
 
 namespace engine {
 
+class Camera;
 class Window;
 
 class Renderer {
@@ -83,6 +87,10 @@ class Renderer {
     struct Impl;
     explicit Renderer(Window& window);
     void Draw(int width, int height, uint32_t framebuffer);
+    void DrawTargetTextures();
+    // One camera's view into `framebuffer`; the main view also draws the debug lines and
+    // becomes the last frame.
+    void DrawView(Camera* camera, int width, int height, uint32_t framebuffer, bool mainView);
 
     Window& window_;
     std::unique_ptr<Impl> impl_;

@@ -24,6 +24,14 @@ bool Texture2D::LoadImage(std::span<const uint8_t> encoded) {
     height_ = h;
     pixels_.assign(decoded, decoded + size_t(w) * h * 4);
     stbi_image_free(decoded);
+    ++version_;
+    return true;
+}
+
+bool Texture2D::SetPixels(std::span<const uint8_t> rgba) {
+    if (rgba.size() != pixels_.size()) return false;
+    std::copy(rgba.begin(), rgba.end(), pixels_.begin());
+    ++version_;
     return true;
 }
 

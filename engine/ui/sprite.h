@@ -24,11 +24,18 @@ class Texture2D {
     // Decodes a PNG or JPEG image and takes its size and pixels; false (and the texture
     // unchanged) when the bytes are no such image.
     bool LoadImage(std::span<const uint8_t> encoded);
+    // Replaces every pixel, the size kept (laid out as pixels()); false, and nothing
+    // changed, for a span of another length. A render texture's picture comes in this way.
+    bool SetPixels(std::span<const uint8_t> rgba);
+    // Goes up whenever the pixels change: whoever keeps a copy (on a GPU, say) takes them
+    // again when it differs from the one it took.
+    uint64_t version() const { return version_; }
 
   private:
     int32_t width_;
     int32_t height_;
     std::vector<uint8_t> pixels_;
+    uint64_t version_ = 0;
 };
 
 struct Rect {
