@@ -12,6 +12,8 @@
 #include "toolkit/levels/level_types.h"
 #include "toolkit/movement/input_manager_types.h"
 #include "toolkit/movement/movement_types.h"
+#include "toolkit/paths/path_follow_types.h"
+#include "toolkit/props/prop_types.h"
 #include "toolkit/rigs/rig_helper_types.h"
 #include "toolkit/scoring/scoring_types.h"
 
@@ -28,6 +30,8 @@ void RegisterAllTypes() {
     Korvel::RegisterScoringTypes();
     Korvel::RegisterHudTypes();
     Korvel::RegisterCameraTypes();
+    Korvel::RegisterPropTypes();
+    Korvel::RegisterPathFollowTypes();
     RegisterMatchTypes();
     RegisterRosterTypes();
     RegisterSceneSettings();
