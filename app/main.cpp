@@ -99,9 +99,12 @@ int main(int argc, char** argv) {
     Options options;
     app.add_option("--seed", options.seed,
                    "Seed of the shared random source (the same seed plays the same match)");
-    app.add_option("--sandbox", options.sandbox, "Run a small demo scene instead of the game")
-        ->check(CLI::IsMember(std::vector<std::string>(std::begin(app::kSandboxNames),
-                                                       std::end(app::kSandboxNames))));
+    CLI::Option* sandbox =
+        app.add_option("--sandbox", options.sandbox,
+                       "Run a small demo scene instead of the game (without a name: list them)")
+            ->expected(0, 1)
+            ->check(CLI::IsMember(std::vector<std::string>(std::begin(app::kSandboxNames),
+                                                           std::end(app::kSandboxNames))));
     app.add_option("--seconds", options.seconds, "How long a sandbox runs, in game seconds")
         ->check(CLI::Range(0.0f, 3600.0f));
     CLI::Option* headless = app.add_flag(
@@ -154,6 +157,11 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         app.exit(e);
         return kBadFlagStatus;
+    }
+
+    if (sandbox->count() > 0 && options.sandbox.empty()) {
+        for (const char* name : app::kSandboxNames) std::cout << name << "\n";
+        return 0;
     }
 
     engine::Log::OpenFile(engine::UserDataDir() / "knockhaul.log");

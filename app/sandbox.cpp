@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "app/sandbox_props.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/animator_controller.h"
 #include "engine/character/movement_input.h"
@@ -91,6 +92,7 @@ int CharacterSandbox(float seconds, std::ostream& out) {
 int RunSandbox(const std::string& name, float seconds, std::ostream& out) {
     engine::StartEngine();
     if (name == "character") return CharacterSandbox(seconds, out);
+    if (name == "props") return PropsSandbox(seconds, out);
     return 2;
 }
 
