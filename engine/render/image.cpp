@@ -45,7 +45,7 @@ std::optional<std::string> WhyNotTexture(std::string_view assetPath) {
     return std::nullopt;
 }
 
-bool LoadTextureImage(std::string_view assetPath, Image& out, std::string* error) {
+bool LoadTextureImage(std::string_view assetPath, Bitmap& out, std::string* error) {
     const fs::path full = Assets::Root() / fs::path(std::string(assetPath));
     int w = 0, h = 0, channels = 0;
     stbi_uc* pixels = stbi_load(full.string().c_str(), &w, &h, &channels, 4);
@@ -60,7 +60,7 @@ bool LoadTextureImage(std::string_view assetPath, Image& out, std::string* error
     return true;
 }
 
-bool WritePng(const std::string& path, const Image& image, std::string* error) {
+bool WritePng(const std::string& path, const Bitmap& image, std::string* error) {
     if (image.width <= 0 || image.height <= 0 ||
         image.rgba.size() < static_cast<size_t>(image.width) * image.height * 4) {
         if (error) *error = "no image to write to " + path;

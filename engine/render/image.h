@@ -10,7 +10,8 @@
 
 namespace engine {
 
-struct Image {
+// Pixels in memory (the UI's Image is an element that shows a picture).
+struct Bitmap {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> rgba;  // top row first, four bytes a pixel
@@ -22,9 +23,9 @@ struct Image {
 std::optional<std::string> WhyNotTexture(std::string_view assetPath);
 
 // Decodes an image from the assets folder into RGBA; false with the reason in `error`.
-bool LoadTextureImage(std::string_view assetPath, Image& out, std::string* error);
+bool LoadTextureImage(std::string_view assetPath, Bitmap& out, std::string* error);
 
 // Writes `image` as a PNG file; false with the reason in `error`.
-bool WritePng(const std::string& path, const Image& image, std::string* error);
+bool WritePng(const std::string& path, const Bitmap& image, std::string* error);
 
 }  // namespace engine

@@ -284,7 +284,7 @@ GLuint Renderer::Impl::TextureFor(const MeshRenderer& r) {
     auto it = textures.find(path);
     if (it == textures.end()) {
         Texture t;
-        Image image;
+        Bitmap image;
         std::string why;
         if (LoadTextureImage(path, image, &why))
             t.name = MakeTexture(image.width, image.height, image.rgba.data());
@@ -708,7 +708,7 @@ void Renderer::DrawView(Camera* camera, int width, int height, uint32_t framebuf
 
 // ---------------------------------------------------------------- reading back
 
-bool Renderer::ReadPixels(Image& out) const {
+bool Renderer::ReadPixels(Bitmap& out) const {
     const Impl& s = *impl_;
     if (s.width <= 0 || s.height <= 0) return false;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, s.target);
@@ -735,7 +735,7 @@ bool Renderer::ReadPixels(Image& out) const {
 }
 
 bool Renderer::Screenshot(const std::string& path, std::string* error) const {
-    Image image;
+    Bitmap image;
     if (!ReadPixels(image)) {
         if (error) *error = "no frame has been drawn to take a screenshot of";
         return false;

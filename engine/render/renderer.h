@@ -67,7 +67,7 @@ class Renderer {
 
     // The last frame's picture, top row first. Call it before the window's buffers are
     // swapped: after a swap, a window's back buffer holds nothing defined.
-    bool ReadPixels(Image& out) const;
+    bool ReadPixels(Bitmap& out) const;
     // The same, written as a PNG file.
     bool Screenshot(const std::string& path, std::string* error) const;
 

@@ -84,8 +84,8 @@ bool LitAs(const Rgb& c, const engine::Color& picked) {
            std::abs(c.b - k * b) < tolerance;
 }
 
-engine::Image LoadPng(const fs::path& file) {
-    engine::Image image;
+engine::Bitmap LoadPng(const fs::path& file) {
+    engine::Bitmap image;
     int channels = 0;
     stbi_uc* pixels = stbi_load(file.c_str(), &image.width, &image.height, &channels, 4);
     if (!pixels) return {};
@@ -94,12 +94,12 @@ engine::Image LoadPng(const fs::path& file) {
     return image;
 }
 
-bool Inside(const engine::Image& image, const Vector2& p) {
+bool Inside(const engine::Bitmap& image, const Vector2& p) {
     return p.x >= 0 && p.y >= 0 && p.x < image.width && p.y < image.height;
 }
 
 // Rows from the top, as the picture is stored; `p` inside it.
-Rgb Pixel(const engine::Image& image, const Vector2& p) {
+Rgb Pixel(const engine::Bitmap& image, const Vector2& p) {
     const size_t i = (static_cast<size_t>(p.y) * image.width + static_cast<size_t>(p.x)) * 4;
     return {image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]};
 }
@@ -110,7 +110,7 @@ struct Count {
 };
 
 // Of these points, those inside the picture, and of those the ones of a class.
-Count Classify(const engine::Image& image, const std::vector<Vector2>& points,
+Count Classify(const engine::Bitmap& image, const std::vector<Vector2>& points,
                const std::function<bool(const Rgb&)>& is) {
     Count n;
     for (const Vector2& p : points) {
@@ -130,7 +130,7 @@ std::vector<Vector2> Box(const Vector2& centre, int halfWidth, int halfHeight) {
 }
 
 // Pixels of two pictures of one size that differ by more than a shade in some channel.
-int Differing(const engine::Image& a, const engine::Image& b) {
+int Differing(const engine::Bitmap& a, const engine::Bitmap& b) {
     int n = 0;
     for (size_t i = 0; i + 3 < a.rgba.size() && i + 3 < b.rgba.size(); i += 4)
         for (int c = 0; c < 3; ++c)
@@ -158,7 +158,7 @@ struct SeenHole {
     std::vector<Vector2> floorAround;  // a ring on the floor beyond its rim
 };
 struct Seen {
-    engine::Image picture;
+    engine::Bitmap picture;
     std::vector<SeenGuy> guys;
     std::vector<SeenHole> holes;
     std::optional<engine::Color> floor, walls, blocks;
@@ -228,7 +228,7 @@ Seen Observe() {
     return seen;
 }
 
-bool AllInside(const engine::Image& image, const std::vector<Vector2>& points) {
+bool AllInside(const engine::Bitmap& image, const std::vector<Vector2>& points) {
     return !points.empty() && std::all_of(points.begin(), points.end(),
                                           [&](const Vector2& p) { return Inside(image, p); });
 }
@@ -623,7 +623,7 @@ class StartPageShot : public WindowPlayTest {
 };
 
 TEST_F(StartPageShot, ShowsThePlayersBlueGuyAtTheCentreAndTheRedRivalsWhereTheyStand) {
-    const engine::Image& picture = shot.picture;
+    const engine::Bitmap& picture = shot.picture;
     int rivalsInView = 0;
     for (const SeenGuy& guy : shot.guys) {
         const std::vector<Vector2> body = Box(guy.chest, guy.halfWidth, guy.halfHeight);
@@ -649,7 +649,7 @@ TEST_F(StartPageShot, ShowsThePlayersBlueGuyAtTheCentreAndTheRedRivalsWhereTheyS
 
 TEST_F(StartPageShot, ShowsTheLevelsFloorAboutEachGuyAndItsHolesAsDarkPitsInIt) {
     ASSERT_TRUE(shot.floor && shot.walls && shot.blocks) << "the level's parts were not found";
-    const engine::Image& picture = shot.picture;
+    const engine::Bitmap& picture = shot.picture;
     const auto floor = [&](const Rgb& c) { return LitAs(c, *shot.floor); };
     // The level's other colours, in light and in shadow, do not pass for its floor.
     for (float light : {0.6f, 1.0f}) {
@@ -699,8 +699,8 @@ TEST_F(WindowPlayTest, F3DrawsTheDebugOverlayOverTheFrameAndASecondF3TakesItAway
     SKIP_WITHOUT_A_WINDOW(status);
     ASSERT_EQ(status, 0) << why;
     ASSERT_EQ(shots.size(), 3u);
-    const engine::Image &before = shots[0].picture, &on = shots[1].picture,
-                        &after = shots[2].picture;
+    const engine::Bitmap &before = shots[0].picture, &on = shots[1].picture,
+                         &after = shots[2].picture;
     const int pixels = before.width * before.height;
     ASSERT_GT(pixels, 0);
 

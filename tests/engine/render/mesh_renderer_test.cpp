@@ -152,7 +152,7 @@ TEST_F(RenderTest, AColliderRendererDrawsTheBoxAtTheCollidersSize) {
     r.mesh = MeshKind::Collider;
     r.material.color = Color::Red();
     AddCamera({1, 12, 0}, {1, 0, 0}, 60, kForward);
-    const Image image = Draw();
+    const Bitmap image = Draw();
     // Top face from x = -1 to 3, z = -1 to 1: red just inside each edge, floor just past it.
     for (const Vector3& inside :
          {Vector3(-0.9f, 1, 0), Vector3(2.9f, 1, 0), Vector3(1, 1, 0.9f), Vector3(1, 1, -0.9f)})
@@ -174,7 +174,7 @@ TEST_F(RenderTest, AMeshColliderFloorIsDrawnFromBothSides) {
     r.mesh = MeshKind::Collider;
     r.material.color = Color::Red();
     AddCamera({0, 5, -5}, {0, 0, 0});
-    const Image image = Draw();
+    const Bitmap image = Draw();
     EXPECT_TRUE(At(image, {-2, 0, 0}).reddish()) << At(image, {-2, 0, 0});
     EXPECT_TRUE(At(image, {2, 0, 0}).reddish()) << At(image, {2, 0, 0});
     // Both triangles are lit alike, facing the sun whichever way they were wound.
@@ -209,7 +209,7 @@ class MeshRendererContent : public RenderTest {
                   fields + "}]}]}}");
     }
     void WriteTexture(const std::string& path, int w, int h, uint8_t r, uint8_t g, uint8_t b) {
-        Image image{w, h, {}};
+        Bitmap image{w, h, {}};
         for (int i = 0; i < w * h; ++i) image.rgba.insert(image.rgba.end(), {r, g, b, 255});
         std::string error;
         ASSERT_TRUE(WritePng((Assets::Root() / path).string(), image, &error)) << error;
@@ -290,7 +290,7 @@ TEST_F(MeshRendererContent, ATexturedBoxShowsItsTextureAndBatchesByIt) {
     b.material.texture = "textures/blue.png";
     MeshRenderer& c = AddBox("C", {1, 0, 2}, {1, 1, 1}, Color::White());
     c.material.texture = "textures/blue.png";
-    const Image image = Draw();
+    const Bitmap image = Draw();
     EXPECT_TRUE(At(image, {-1, 0.5f, 0}).near({0, 255, 0}, 2)) << At(image, {-1, 0.5f, 0});
     const Rgb blue = At(image, {1, 0.5f, 0});
     EXPECT_GT(blue.b, 150) << blue;
@@ -304,7 +304,7 @@ TEST_F(MeshRendererContent, ATextureSetInCodeThatCannotLoadIsReportedOnceAndLeft
     a.material.texture = "textures/gone.png";
     LogCapture log;
     Draw();
-    const Image image = Draw();
+    const Bitmap image = Draw();
     EXPECT_TRUE(At(image, {0, 0.5f, 0}).reddish());
     int reports = 0;
     for (const LogEntry& e : log.entries())

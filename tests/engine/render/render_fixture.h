@@ -60,7 +60,7 @@ struct Rgb {
 };
 
 // A pixel of a picture, rows counted from the top; clamped to the picture.
-inline Rgb Pixel(const Image& image, int x, int yFromTop) {
+inline Rgb Pixel(const Bitmap& image, int x, int yFromTop) {
     x = std::clamp(x, 0, image.width - 1);
     yFromTop = std::clamp(yFromTop, 0, image.height - 1);
     const uint8_t* p = image.rgba.data() + (static_cast<size_t>(yFromTop) * image.width + x) * 4;
@@ -129,15 +129,15 @@ class RenderTest : public ::testing::Test {
         return c;
     }
 
-    Image Draw(int width = 320, int height = 240) {
+    Bitmap Draw(int width = 320, int height = 240) {
         std::string error;
         EXPECT_TRUE(renderer().DrawOffscreen(width, height, &error)) << error;
-        Image image;
+        Bitmap image;
         EXPECT_TRUE(renderer().ReadPixels(image));
         return image;
     }
     // The pixel a world point was drawn at in the last frame.
-    Rgb At(const Image& image, const Vector3& world) {
+    Rgb At(const Bitmap& image, const Vector3& world) {
         const std::optional<Vector2> p = renderer().WorldToScreen(world);
         EXPECT_TRUE(p.has_value());
         if (!p) return {};

@@ -98,7 +98,7 @@ class TargetTexture : public RenderTest {
 
 TEST_F(TargetTexture, TheCameraDrawsIntoItsTextureEveryFrame) {
     const uint64_t version = texture_->texture()->version();
-    const Image main = Draw();
+    const Bitmap main = Draw();
     EXPECT_EQ(texture_->renderCount(), 1u);
     EXPECT_GT(texture_->texture()->version(), version);
     const Texture2D& picture = *texture_->texture();

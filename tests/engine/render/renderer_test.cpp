@@ -28,7 +28,7 @@ class BoxOnFloor : public RenderTest {
 };
 
 TEST_F(BoxOnFloor, TheBoxIsRedWhereItStandsOnTheGreyFloorUnderTheSky) {
-    const Image image = Draw();
+    const Bitmap image = Draw();
     ASSERT_EQ(image.width, 320);
     ASSERT_EQ(image.height, 240);
 
@@ -52,7 +52,7 @@ TEST_F(BoxOnFloor, TheBoxIsRedWhereItStandsOnTheGreyFloorUnderTheSky) {
 }
 
 TEST_F(BoxOnFloor, ItsShadowIsDarkerThanTheLitFloorAndOnTheSunsSide) {
-    const Image image = Draw();
+    const Bitmap image = Draw();
     const Rgb shadow = At(image, {1.0f, 0, 0});
     const Rgb lit = At(image, {-1.5f, 0, 0});
     EXPECT_LT(shadow.luminance() * 4, lit.luminance() * 3) << "shadow " << shadow << " lit " << lit;
@@ -61,21 +61,21 @@ TEST_F(BoxOnFloor, ItsShadowIsDarkerThanTheLitFloorAndOnTheSunsSide) {
 
     // Without shadows the same place is as lit as the rest of the floor.
     look().shadows = false;
-    const Image flat = Draw();
+    const Bitmap flat = Draw();
     EXPECT_NEAR(At(flat, {1.0f, 0, 0}).luminance(), At(flat, {-1.5f, 0, 0}).luminance(), 3);
     EXPECT_EQ(renderer().stats().shadowDrawCalls, 0);
 }
 
 TEST_F(BoxOnFloor, AnObjectThatCastsNoShadowLeavesTheFloorLit) {
     box_->castShadows = false;
-    const Image image = Draw();
+    const Bitmap image = Draw();
     EXPECT_NEAR(At(image, {1.0f, 0, 0}).luminance(), At(image, {-1.5f, 0, 0}).luminance(), 3);
 }
 
 TEST_F(BoxOnFloor, AnUnlitColourComesOutAsPicked) {
     box_->material.unlit = true;
     box_->material.color = {0.5f, 0.25f, 0.75f, 1};
-    const Image image = Draw();
+    const Bitmap image = Draw();
     // Lit top and ambient-only front alike: the colour itself, through linear light and back.
     EXPECT_TRUE(At(image, {0, 1, 0}).near(Srgb(box_->material.color), 2)) << At(image, {0, 1, 0});
     EXPECT_TRUE(At(image, {0, 0.5f, -0.5f}).near(Srgb(box_->material.color), 2));
@@ -85,7 +85,7 @@ TEST_F(BoxOnFloor, FogFadesTheFarFloorToTheSky) {
     look().fog = true;
     look().fogStart = 5;
     look().fogEnd = 12;
-    const Image image = Draw();
+    const Bitmap image = Draw();
     // 17 m away, past the fog's end: only sky is left. Nearer than its start: the floor.
     EXPECT_TRUE(At(image, {0, 0, 8.5f}).near(Srgb(kSky), 2)) << At(image, {0, 0, 8.5f});
     const Rgb near = At(image, {0, 0, -6.0f});
@@ -97,7 +97,7 @@ TEST_F(BoxOnFloor, FogFadesTheFarFloorToTheSky) {
 struct Extent {
     int width = 0, height = 0;
 };
-Extent RedExtent(const Image& image) {
+Extent RedExtent(const Bitmap& image) {
     Extent e;
     for (int x = 0; x < image.width; ++x) e.width += Pixel(image, x, image.height / 2).reddish();
     for (int y = 0; y < image.height; ++y) e.height += Pixel(image, image.width / 2, y).reddish();
@@ -175,7 +175,7 @@ TEST_F(BoxOnFloor, AScreenshotIsAPngOfTheFrame) {
 
 TEST_F(RenderTest, WithoutACameraOnlyTheSkyIsDrawn) {
     AddFloor();
-    const Image image = Draw(64, 48);
+    const Bitmap image = Draw(64, 48);
     EXPECT_TRUE(Pixel(image, 32, 24).near(Srgb(kSky), 1));
     EXPECT_EQ(renderer().stats().drawCalls, 0);
     EXPECT_FALSE(renderer().WorldToScreen({0, 0, 0}).has_value());
@@ -261,7 +261,7 @@ void TwoParticleSystems(ParticleSink& sink) {
 TEST_F(RenderTest, ParticlesAreOneDrawCallPerSystemAndBlend) {
     Camera& camera = AddCamera({0, 3, -4}, {0, 3, 0});
     RenderSystem::Get().particleSource(&TwoParticleSystems);
-    const Image image = Draw();
+    const Bitmap image = Draw();
     RenderSystem::Get().particleSource(nullptr);
     const Renderer::Stats& s = renderer().stats();
     EXPECT_EQ(s.particles, 35);
@@ -290,7 +290,7 @@ TEST_F(BoxOnFloor, DebugLinesAreDrawnOnTopOrTestedThenDropped) {
     // Across the front face, on top; inside the box, tested (and hidden by the face).
     DebugDraw::Line({-1, 0.8f, -0.5f}, {1, 0.8f, -0.5f}, Color::Yellow(), DebugDraw::Depth::OnTop);
     DebugDraw::Line({-0.4f, 0.3f, 0}, {0.4f, 0.3f, 0}, Color::Green());
-    const Image image = Draw();
+    const Bitmap image = Draw();
     const std::optional<Vector2> mid = renderer().WorldToScreen({0.2f, 0.8f, -0.5f});
     ASSERT_TRUE(mid);
     bool yellow = false;

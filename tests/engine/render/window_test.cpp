@@ -42,7 +42,7 @@ TEST_F(RenderTest, ASecondWindowSetsTheScreenAndGivesItBackWhenItCloses) {
     window().MakeCurrent();
     AddCamera({0, 2, -4}, {0, 0, 0});
     AddBox("Box", {0, 0, 0}, {1, 1, 1}, Color::Red());
-    const Image image = Draw(64, 48);
+    const Bitmap image = Draw(64, 48);
     EXPECT_TRUE(Pixel(image, 32, 24).reddish()) << Pixel(image, 32, 24);
 }
 
