@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -25,6 +27,9 @@
 
 namespace engine {
 
+static_assert(EnumCount<Ease>() == static_cast<size_t>(Ease::InOutBounce) + 1,
+              "every ease has a name, in value order");
+
 namespace {
 
 template <class T>
@@ -34,7 +39,62 @@ struct Channel {
     T start{};
     T end{};
 };
-using AnyChannel = std::variant<Channel<float>, Channel<Vector3>, Channel<Color>>;
+// A shake: the rest point is read at the first step and the path runs out from it through
+// the swings and back. `swings` are offsets from the rest point, evenly spaced in time.
+struct ShakeChannel {
+    std::function<Vector3()> get;
+    std::function<void(Vector3)> set;
+    Vector3 start{0, 0, 0};
+    std::vector<Vector3> swings;
+    bool snapping = false;
+
+    Vector3 At(float k) const {
+        if (swings.empty()) return start;
+        // Rest, swing 1 ... swing n, rest: n + 1 legs.
+        const size_t legs = swings.size() + 1;
+        const float along = std::clamp(k, 0.0f, 1.0f) * static_cast<float>(legs);
+        const size_t leg = std::min(static_cast<size_t>(along), legs - 1);
+        const Vector3 from = leg == 0 ? Vector3{0, 0, 0} : swings[leg - 1];
+        const Vector3 to = leg < swings.size() ? swings[leg] : Vector3{0, 0, 0};
+        Vector3 p = start + from + (to - from) * (along - static_cast<float>(leg));
+        if (snapping) p = {std::round(p.x), std::round(p.y), std::round(p.z)};
+        return p;
+    }
+};
+
+using AnyChannel = std::variant<Channel<float>, Channel<Vector3>, Channel<Color>, ShakeChannel>;
+
+// A direction uniform on the unit sphere.
+Vector3 RandomDirection(Prng& prng) {
+    const float z = prng.Range(-1.0f, 1.0f);
+    const float phi = prng.Range(0.0f, 6.2831853f);
+    const float r = std::sqrt(std::max(0.0f, 1 - z * z));
+    return {r * std::cos(phi), r * std::sin(phi), z};
+}
+
+// The swings of a shake: each aimed back across the rest point from the one before, turned
+// off that line by up to `randomness` degrees about a random axis square to it.
+std::vector<Vector3> ShakeSwings(Prng& prng, float duration, float strength, int32_t vibrato,
+                                 float randomness, bool fadeOut) {
+    std::vector<Vector3> swings;
+    if (vibrato <= 0 || !(duration > 0)) return swings;
+    const double wanted = std::round(static_cast<double>(vibrato) * duration);
+    // A long shake at a high rate is still a shake, not a memory hog.
+    const size_t count = static_cast<size_t>(std::clamp(wanted, 1.0, 10000.0));
+    const float spread = std::clamp(std::isnan(randomness) ? 0.0f : randomness, 0.0f, 180.0f);
+    swings.reserve(count);
+    Vector3 dir = RandomDirection(prng);
+    for (size_t i = 0; i < count; ++i) {
+        const float share = fadeOut ? static_cast<float>(count - i) / static_cast<float>(count) : 1;
+        swings.push_back(dir * (strength * share));
+        // Any axis square to the swing will do; which one is itself drawn.
+        const Vector3 helper = std::abs(dir.x) < 0.9f ? Vector3{1, 0, 0} : Vector3{0, 1, 0};
+        const Vector3 side = glm::normalize(glm::cross(dir, helper));
+        const Vector3 axis = AngleAxis(prng.Range(0.0f, 360.0f), dir) * side;
+        dir = glm::normalize(AngleAxis(prng.Range(0.0f, spread), axis) * -dir);
+    }
+    return swings;
+}
 
 float Lerp(float a, float b, float k) {
     return a + (b - a) * k;
@@ -168,7 +228,17 @@ struct TweenService::Impl {
         --active;
         r.state = State::Finishing;
         if (!TargetGone(r.target)) {
-            std::visit([](auto& c) { c.set(c.end); }, r.channel);
+            std::visit(
+                [&r](auto& c) {
+                    if constexpr (std::is_same_v<std::decay_t<decltype(c)>, ShakeChannel>) {
+                        // Back at rest; a shake cut short before its first step rests where
+                        // it stands.
+                        c.set(r.started ? c.start : c.get());
+                    } else {
+                        c.set(c.end);
+                    }
+                },
+                r.channel);
             if (r.onUpdate) r.onUpdate();
             if (r.onComplete) r.onComplete();
         }
@@ -201,7 +271,11 @@ struct TweenService::Impl {
         std::visit(
             [&](auto& c) {
                 if (first) c.start = c.get();
-                c.set(Lerp(c.start, c.end, k));
+                if constexpr (std::is_same_v<std::decay_t<decltype(c)>, ShakeChannel>) {
+                    c.set(c.At(k));
+                } else {
+                    c.set(Lerp(c.start, c.end, k));
+                }
             },
             r.channel);
         if (r.onUpdate) r.onUpdate();
@@ -310,6 +384,17 @@ Tween TweenService::To(std::function<Color()> getter, std::function<void(Color)>
                             defaultEase_));
 }
 
+Tween TweenService::Shake(std::function<Vector3()> getter, std::function<void(Vector3)> setter,
+                          float duration, float strength, int32_t vibrato, float randomness,
+                          bool snapping, bool fadeOut) {
+    ShakeChannel channel{std::move(getter),
+                         std::move(setter),
+                         {0, 0, 0},
+                         ShakeSwings(shakes_, duration, strength, vibrato, randomness, fadeOut),
+                         snapping};
+    return Tween(impl_->Add(std::move(channel), duration, Ease::Linear));
+}
+
 void TweenService::BeginFrame() {
     impl_->frameBegun = true;
 }
@@ -357,6 +442,7 @@ void TweenService::KillAll(bool complete) {
 void TweenService::Reset() {
     KillAll(false);
     defaultEase_ = kDefaultEase;
+    shakes_.Seed(kShakeSeed);
 }
 
 size_t TweenService::ActiveCount() const {

@@ -15,8 +15,10 @@
 #include <functional>
 #include <memory>
 
+#include "engine/core/enum_names.h"
 #include "engine/core/handle.h"
 #include "engine/core/math.h"
+#include "engine/core/random.h"
 
 namespace engine {
 
@@ -97,6 +99,21 @@ class TweenService {
     Tween To(std::function<Color()> getter, std::function<void(Color)> setter, Color end,
              float duration);
 
+    // Shakes a position about where it stands when the shake begins and puts it back there
+    // at the end. It swings out `vibrato` times a second (at least once when vibrato > 0),
+    // each swing `strength` world units from the rest point and aimed back across it, turned
+    // off the straight return by up to `randomness` degrees [Limit: 0..180]; with `fadeOut`
+    // the swings shrink evenly towards the end, and `snapping` writes whole units while it
+    // swings (the end is the rest point as it was, whole or not).
+    // Linear in time unless given an ease: the default ease would bunch the swings up.
+    //
+    // The swings are drawn when the shake is made, from the service's own generator
+    // (reseeded by Reset), never from the shared random source: a shake is a look, and a
+    // match must play the same whether or not one runs.
+    Tween Shake(std::function<Vector3()> getter, std::function<void(Vector3)> setter,
+                float duration, float strength, int32_t vibrato = 10, float randomness = 90,
+                bool snapping = false, bool fadeOut = true);
+
     // The frame loop calls this once per frame, as the frame's time has advanced and before
     // anything of the frame runs; tweens made from then until Update are the frame's own.
     void BeginFrame();
@@ -108,7 +125,8 @@ class TweenService {
     int KillTarget(HandleId target, bool complete = false);
     void KillAll(bool complete = false);
     size_t ActiveCount() const;
-    // Kills every tween without its completion and puts the default ease back.
+    // Kills every tween without its completion, puts the default ease back and reseeds the
+    // shakes' generator.
     void Reset();
 
     // The ease of tweens that name none.
@@ -126,6 +144,20 @@ class TweenService {
     struct Impl;
     std::unique_ptr<Impl> impl_;
     Ease defaultEase_ = kDefaultEase;
+    static constexpr uint64_t kShakeSeed = 0x5ca1ab1e;
+    Prng shakes_{kShakeSeed};
 };
 
 }  // namespace engine
+
+// For content files and graph nodes that name an ease.
+template <>
+struct engine::EnumNames<engine::Ease> {
+    static constexpr std::array<std::string_view, 31> names{
+        "Linear",       "InSine",  "OutSine",  "InOutSine",  "InQuad",    "OutQuad",
+        "InOutQuad",    "InCubic", "OutCubic", "InOutCubic", "InQuart",   "OutQuart",
+        "InOutQuart",   "InQuint", "OutQuint", "InOutQuint", "InExpo",    "OutExpo",
+        "InOutExpo",    "InCirc",  "OutCirc",  "InOutCirc",  "InElastic", "OutElastic",
+        "InOutElastic", "InBack",  "OutBack",  "InOutBack",  "InBounce",  "OutBounce",
+        "InOutBounce"};
+};
