@@ -24,7 +24,9 @@
 //           connection or a constant, not both.
 //
 // Constants follow the port's type: true/false, integers, numbers, strings, [x, y, z];
-// a reference port takes only null (a graph file cannot name scene objects). Anything
+// a list port an array of such constants; a pause port seconds (0 or more), "NextFrame"
+// or "FixedStep", a pause sequence port an array of those; a reference or routine port
+// takes only null (a graph file cannot name scene objects or start routines). Anything
 // that does not fit is a ContentError naming the file, the node id and the field, raised
 // when the graph loads.
 

@@ -17,6 +17,25 @@ bool Vector3FromJson(const nlohmann::json& j, Value& out) {
     return true;
 }
 
+// A number of seconds (not negative), or "NextFrame", or "FixedStep".
+bool PauseFromJson(const nlohmann::json& j, PauseInstruction& out) {
+    if (j.is_number()) {
+        const float s = j.get<float>();
+        if (!(s >= 0)) return false;
+        out = PauseInstruction::ForSeconds(s);
+        return true;
+    }
+    if (j == "NextFrame") {
+        out = PauseInstruction::NextFrame();
+        return true;
+    }
+    if (j == "FixedStep") {
+        out = PauseInstruction::FixedStep();
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool ValueFromJson(const nlohmann::json& j, ValueType type, Value& out) {
@@ -41,8 +60,37 @@ bool ValueFromJson(const nlohmann::json& j, ValueType type, Value& out) {
             return true;
         case ValueType::Vector3:
             return Vector3FromJson(j, out);
+        case ValueType::List: {
+            if (!j.is_array()) return false;
+            ValueList list;
+            for (const nlohmann::json& item : j) {
+                Value v;
+                if (!ValueFromJson(item, ValueType::Any, v)) return false;
+                list.items.push_back(std::move(v));
+            }
+            out = Value(std::move(list));
+            return true;
+        }
+        case ValueType::Pause: {
+            PauseInstruction p;
+            if (!PauseFromJson(j, p)) return false;
+            out = Value(p);
+            return true;
+        }
+        case ValueType::PauseSequence: {
+            if (!j.is_array()) return false;
+            PauseSequence sequence;
+            for (const nlohmann::json& item : j) {
+                PauseInstruction p;
+                if (!PauseFromJson(item, p)) return false;
+                sequence.pauses.push_back(p);
+            }
+            out = Value(std::move(sequence));
+            return true;
+        }
         case ValueType::Transform:
         case ValueType::GameObject:
+        case ValueType::Routine:
         case ValueType::None:
             if (!j.is_null()) return false;
             out = Value();

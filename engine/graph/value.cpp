@@ -26,6 +26,14 @@ std::string_view ValueTypeName(ValueType type) {
             return "Transform";
         case ValueType::GameObject:
             return "GameObject";
+        case ValueType::List:
+            return "list";
+        case ValueType::Pause:
+            return "pause";
+        case ValueType::PauseSequence:
+            return "pause sequence";
+        case ValueType::Routine:
+            return "routine";
         case ValueType::Any:
             return "any";
     }
@@ -35,6 +43,7 @@ std::string_view ValueTypeName(ValueType type) {
 bool Connectable(ValueType from, ValueType to) {
     if (from == to || from == ValueType::Any || to == ValueType::Any) return true;
     if (from == ValueType::Int && to == ValueType::Float) return true;
+    if (from == ValueType::Pause && to == ValueType::PauseSequence) return true;
     const auto isRef = [](ValueType t) {
         return t == ValueType::Transform || t == ValueType::GameObject;
     };
@@ -122,6 +131,66 @@ bool Value::TryGet(Ref<GameObject>& out) const {
     return false;
 }
 
+bool operator==(const ValueList& a, const ValueList& b) {
+    return a.items == b.items;
+}
+
+bool Value::TryGet(ValueList& out) const {
+    if (auto* l = std::get_if<ValueList>(&v_)) {
+        out = *l;
+        return true;
+    }
+    return false;
+}
+
+bool Value::TryGet(PauseInstruction& out) const {
+    if (auto* p = std::get_if<PauseInstruction>(&v_)) {
+        out = *p;
+        return true;
+    }
+    return false;
+}
+
+bool Value::TryGet(PauseSequence& out) const {
+    if (auto* s = std::get_if<PauseSequence>(&v_)) {
+        out = *s;
+        return true;
+    }
+    if (auto* p = std::get_if<PauseInstruction>(&v_)) {
+        out = PauseSequence{{*p}};
+        return true;
+    }
+    return false;
+}
+
+bool Value::TryGet(RoutineHandle& out) const {
+    if (auto* r = std::get_if<RoutineHandle>(&v_)) {
+        out = *r;
+        return true;
+    }
+    if (IsNone()) {
+        out = RoutineHandle{};
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+std::string PauseText(const PauseInstruction& p) {
+    switch (p.kind) {
+        case PauseInstruction::Kind::Seconds:
+            return fmt::format("{} s", p.seconds);
+        case PauseInstruction::Kind::NextFrame:
+            return "NextFrame";
+        case PauseInstruction::Kind::FixedStep:
+            return "FixedStep";
+    }
+    return "?";
+}
+
+}  // namespace
+
 std::string Value::ToString() const {
     struct Text {
         std::string operator()(std::monostate) const { return "null"; }
@@ -134,6 +203,20 @@ std::string Value::ToString() const {
         }
         std::string operator()(const Ref<Transform>& t) const { return t ? t->name() : "null"; }
         std::string operator()(const Ref<GameObject>& o) const { return o ? o->name() : "null"; }
+        std::string operator()(const ValueList& l) const {
+            std::string out = "[";
+            for (size_t i = 0; i < l.items.size(); ++i)
+                out += (i ? ", " : "") + l.items[i].ToString();
+            return out + "]";
+        }
+        std::string operator()(const PauseInstruction& p) const { return PauseText(p); }
+        std::string operator()(const PauseSequence& s) const {
+            std::string out = "[";
+            for (size_t i = 0; i < s.pauses.size(); ++i)
+                out += (i ? ", " : "") + PauseText(s.pauses[i]);
+            return out + "]";
+        }
+        std::string operator()(const RoutineHandle& r) const { return fmt::format("#{}", r.id); }
     };
     return std::visit(Text{}, v_);
 }

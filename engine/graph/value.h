@@ -1,8 +1,10 @@
 #pragma once
 // The values that travel along a graph's value connections: none, a flag, a 32-bit integer,
-// a float, a string, a vector, or a reference to a scene object or its transform. Typed
-// reads accept only what a game author would expect to fit (an int where a float is asked
-// for, an object where its transform is, none where a reference is) and refuse the rest.
+// a float, a string, a vector, a reference to a scene object or its transform, a list of
+// values, and what waiting nodes wait on: a pause, a sequence of pauses, a started routine.
+// Typed reads accept only what a game author would expect to fit (an int where a float is
+// asked for, an object where its transform is, none where a reference is, one pause where
+// a sequence is) and refuse the rest.
 
 #include <cstdint>
 #include <iosfwd>
@@ -10,9 +12,11 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "engine/core/handle.h"
 #include "engine/core/math.h"
+#include "engine/routine/routine.h"
 #include "engine/scene/game_object.h"
 
 namespace engine::graph {
@@ -25,9 +29,48 @@ class GraphError : public std::runtime_error {
 };
 
 // `Any` is only a port's type (it takes every value); a value never holds it.
-enum class ValueType { None, Bool, Int, Float, String, Vector3, Transform, GameObject, Any };
+enum class ValueType {
+    None,
+    Bool,
+    Int,
+    Float,
+    String,
+    Vector3,
+    Transform,
+    GameObject,
+    List,
+    Pause,
+    PauseSequence,
+    Routine,
+    Any
+};
 
 std::string_view ValueTypeName(ValueType type);  // "bool", "Transform", ...
+
+// One wait of a routine, as a value: the routine module's waits are awaitables, not data.
+struct PauseInstruction {
+    enum class Kind : uint8_t { Seconds, NextFrame, FixedStep };
+    Kind kind = Kind::NextFrame;
+    float seconds = 0;  ///< s of scaled game time, for Seconds
+
+    static PauseInstruction ForSeconds(float s) { return {Kind::Seconds, s}; }
+    static PauseInstruction NextFrame() { return {Kind::NextFrame, 0}; }
+    static PauseInstruction FixedStep() { return {Kind::FixedStep, 0}; }
+    friend bool operator==(const PauseInstruction&, const PauseInstruction&) = default;
+};
+
+// Pauses waited for one after the other.
+struct PauseSequence {
+    std::vector<PauseInstruction> pauses;
+    friend bool operator==(const PauseSequence&, const PauseSequence&) = default;
+};
+
+class Value;
+// Values of any types, in order. Compared element by element.
+struct ValueList {
+    std::vector<Value> items;
+    friend bool operator==(const ValueList& a, const ValueList& b);
+};
 
 class Value {
   public:
@@ -44,6 +87,11 @@ class Value {
     Value(Transform* v) : v_(Ref<Transform>(v)) {}
     Value(Ref<GameObject> v) : v_(v) {}
     Value(GameObject* v) : v_(Ref<GameObject>(v)) {}
+    Value(ValueList v) : v_(std::move(v)) {}
+    Value(PauseInstruction v) : v_(v) {}
+    Value(PauseSequence v) : v_(std::move(v)) {}
+    // A started routine; its handle stays safe to ask about after the routine has ended.
+    Value(RoutineHandle v) : v_(v) {}
     // Any other pointer would quietly become a bool.
     template <class T>
     Value(T*) = delete;
@@ -59,6 +107,10 @@ class Value {
     bool TryGet(engine::Vector3& out) const;
     bool TryGet(Ref<Transform>& out) const;   // an object's transform; none gives an empty one
     bool TryGet(Ref<GameObject>& out) const;  // a transform's object; none gives an empty one
+    bool TryGet(ValueList& out) const;
+    bool TryGet(PauseInstruction& out) const;
+    bool TryGet(PauseSequence& out) const;  // one pause too, as a sequence of one
+    bool TryGet(RoutineHandle& out) const;  // none gives an empty handle, one that has ended
     bool TryGet(Value& out) const {
         out = *this;
         return true;
@@ -89,10 +141,15 @@ class Value {
     static std::string_view TypeNameOf(const engine::Vector3&) { return "Vector3"; }
     static std::string_view TypeNameOf(const Ref<Transform>&) { return "Transform"; }
     static std::string_view TypeNameOf(const Ref<GameObject>&) { return "GameObject"; }
+    static std::string_view TypeNameOf(const ValueList&) { return "list"; }
+    static std::string_view TypeNameOf(const PauseInstruction&) { return "pause"; }
+    static std::string_view TypeNameOf(const PauseSequence&) { return "pause sequence"; }
+    static std::string_view TypeNameOf(const RoutineHandle&) { return "routine"; }
     static std::string_view TypeNameOf(const Value&) { return "any"; }
 
+    // In ValueType's order.
     std::variant<std::monostate, bool, int32_t, float, std::string, engine::Vector3, Ref<Transform>,
-                 Ref<GameObject>>
+                 Ref<GameObject>, ValueList, PauseInstruction, PauseSequence, RoutineHandle>
         v_;
 };
 
@@ -113,6 +170,14 @@ template <>
 inline constexpr ValueType kValueTypeOf<Ref<Transform>> = ValueType::Transform;
 template <>
 inline constexpr ValueType kValueTypeOf<Ref<GameObject>> = ValueType::GameObject;
+template <>
+inline constexpr ValueType kValueTypeOf<ValueList> = ValueType::List;
+template <>
+inline constexpr ValueType kValueTypeOf<PauseInstruction> = ValueType::Pause;
+template <>
+inline constexpr ValueType kValueTypeOf<PauseSequence> = ValueType::PauseSequence;
+template <>
+inline constexpr ValueType kValueTypeOf<RoutineHandle> = ValueType::Routine;
 
 // True when a port of type `from` may feed a port of type `to`.
 bool Connectable(ValueType from, ValueType to);
