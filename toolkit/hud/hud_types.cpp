@@ -1,14 +1,17 @@
 #include "toolkit/hud/hud_types.h"
 
 #include "engine/scene/registry.h"
+#include "toolkit/hud/ui_effect_controller.h"
 #include "toolkit/hud/ui_timer_count_view.h"
 #include "toolkit/hud/ui_timer_view.h"
 
 namespace Korvel {
 
 void RegisterHudTypes() {
-    engine::TypeRegistry::RegisterComponent<UITimerView>("UITimerView");
-    engine::TypeRegistry::RegisterComponent<UITimerCountView>("UITimerCountView");
+    using engine::TypeRegistry;
+    TypeRegistry::RegisterComponent<UITimerView>("UITimerView");
+    TypeRegistry::RegisterComponent<UITimerCountView>("UITimerCountView");
+    TypeRegistry::RegisterComponent<UIEffectController>("UIEffectController");
 }
 
 }  // namespace Korvel

@@ -3,7 +3,7 @@
 
 namespace Korvel {
 
-// "UITimerView", "UITimerCountView". Safe to call more than once.
+// The timer views and the HUD widgets, by their class names. Safe to call more than once.
 void RegisterHudTypes();
 
 }  // namespace Korvel
