@@ -2,6 +2,7 @@
 
 #include "engine/scene/registry.h"
 #include "toolkit/hud/ui_effect_controller.h"
+#include "toolkit/hud/ui_skill_cd.h"
 #include "toolkit/hud/ui_timer_count_view.h"
 #include "toolkit/hud/ui_timer_view.h"
 
@@ -12,6 +13,7 @@ void RegisterHudTypes() {
     TypeRegistry::RegisterComponent<UITimerView>("UITimerView");
     TypeRegistry::RegisterComponent<UITimerCountView>("UITimerCountView");
     TypeRegistry::RegisterComponent<UIEffectController>("UIEffectController");
+    TypeRegistry::RegisterComponent<UISkillCD>("UISkillCD");
 }
 
 }  // namespace Korvel
