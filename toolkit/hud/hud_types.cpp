@@ -1,6 +1,7 @@
 #include "toolkit/hud/hud_types.h"
 
 #include "engine/scene/registry.h"
+#include "toolkit/hud/ui_button_animate.h"
 #include "toolkit/hud/ui_effect_controller.h"
 #include "toolkit/hud/ui_skill_cd.h"
 #include "toolkit/hud/ui_timer_count_view.h"
@@ -14,6 +15,7 @@ void RegisterHudTypes() {
     TypeRegistry::RegisterComponent<UITimerCountView>("UITimerCountView");
     TypeRegistry::RegisterComponent<UIEffectController>("UIEffectController");
     TypeRegistry::RegisterComponent<UISkillCD>("UISkillCD");
+    TypeRegistry::RegisterComponent<UIButtonAnimate>("UIButtonAnimate");
 }
 
 }  // namespace Korvel
