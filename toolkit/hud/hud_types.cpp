@@ -3,9 +3,14 @@
 #include "engine/scene/registry.h"
 #include "toolkit/hud/ui_button_animate.h"
 #include "toolkit/hud/ui_effect_controller.h"
+#include "toolkit/hud/ui_health.h"
+#include "toolkit/hud/ui_look_at_camera.h"
+#include "toolkit/hud/ui_move_down.h"
+#include "toolkit/hud/ui_show_name.h"
 #include "toolkit/hud/ui_skill_cd.h"
 #include "toolkit/hud/ui_timer_count_view.h"
 #include "toolkit/hud/ui_timer_view.h"
+#include "toolkit/hud/video_hand_ctr.h"
 
 namespace Korvel {
 
@@ -14,8 +19,13 @@ void RegisterHudTypes() {
     TypeRegistry::RegisterComponent<UITimerView>("UITimerView");
     TypeRegistry::RegisterComponent<UITimerCountView>("UITimerCountView");
     TypeRegistry::RegisterComponent<UIEffectController>("UIEffectController");
+    TypeRegistry::RegisterComponent<UiLookAtCamera>("UiLookAtCamera");
     TypeRegistry::RegisterComponent<UISkillCD>("UISkillCD");
+    TypeRegistry::RegisterComponent<UIHealth>("UIHealth");
+    TypeRegistry::RegisterComponent<UIMoveDown>("UIMoveDown");
     TypeRegistry::RegisterComponent<UIButtonAnimate>("UIButtonAnimate");
+    TypeRegistry::RegisterComponent<UIShowName>("UIShowName");
+    TypeRegistry::RegisterComponent<VideoHandCtr>("VideoHandCtr");
 }
 
 }  // namespace Korvel
