@@ -1,6 +1,8 @@
 #include "toolkit/hud/hud_types.h"
 
+#include "engine/graph/node.h"
 #include "engine/scene/registry.h"
+#include "toolkit/hud/page_nodes.h"
 #include "toolkit/hud/ui_button_animate.h"
 #include "toolkit/hud/ui_effect_controller.h"
 #include "toolkit/hud/ui_health.h"
@@ -26,6 +28,14 @@ void RegisterHudTypes() {
     TypeRegistry::RegisterComponent<UIButtonAnimate>("UIButtonAnimate");
     TypeRegistry::RegisterComponent<UIShowName>("UIShowName");
     TypeRegistry::RegisterComponent<VideoHandCtr>("VideoHandCtr");
+    RegisterHudGraphNodes();
+}
+
+void RegisterHudGraphNodes() {
+    using engine::graph::NodeRegistry;
+    NodeRegistry::Register<DoPageFade>("DoPageFade");
+    NodeRegistry::Register<DoPageMove>("DoPageMove");
+    NodeRegistry::Register<DoPageScale>("DoPageScale");
 }
 
 }  // namespace Korvel

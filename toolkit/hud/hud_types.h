@@ -1,9 +1,16 @@
 #pragma once
-// Makes the HUD's component types known to content files by name. Called once at start-up.
+// Makes the HUD's component types and graph nodes known to content files by name. Called
+// once at start-up.
 
 namespace Korvel {
 
-// The timer views and the HUD widgets, by their class names. Safe to call more than once.
+// The components: "UITimerView", "UITimerCountView", "UIEffectController",
+// "UiLookAtCamera", "UISkillCD", "UIHealth", "UIMoveDown", "UIButtonAnimate", "UIShowName",
+// "VideoHandCtr"; and the graph nodes of RegisterHudGraphNodes. Safe to call more than once.
 void RegisterHudTypes();
+
+// The graph nodes: "DoPageFade", "DoPageMove", "DoPageScale".
+// Needs engine::RegisterGraphTypes for the rest of a graph.
+void RegisterHudGraphNodes();
 
 }  // namespace Korvel
