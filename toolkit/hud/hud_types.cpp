@@ -2,6 +2,7 @@
 
 #include "engine/graph/node.h"
 #include "engine/scene/registry.h"
+#include "toolkit/hud/list_random.h"
 #include "toolkit/hud/page_nodes.h"
 #include "toolkit/hud/ui_button_animate.h"
 #include "toolkit/hud/ui_effect_controller.h"
@@ -13,6 +14,7 @@
 #include "toolkit/hud/ui_timer_count_view.h"
 #include "toolkit/hud/ui_timer_view.h"
 #include "toolkit/hud/video_hand_ctr.h"
+#include "toolkit/hud/yield_node.h"
 
 namespace Korvel {
 
@@ -36,6 +38,8 @@ void RegisterHudGraphNodes() {
     NodeRegistry::Register<DoPageFade>("DoPageFade");
     NodeRegistry::Register<DoPageMove>("DoPageMove");
     NodeRegistry::Register<DoPageScale>("DoPageScale");
+    NodeRegistry::Register<YieldNode>("YieldNode");
+    NodeRegistry::Register<ListRandom>("ListRandom");
 }
 
 }  // namespace Korvel

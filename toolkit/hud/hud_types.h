@@ -9,7 +9,7 @@ namespace Korvel {
 // "VideoHandCtr"; and the graph nodes of RegisterHudGraphNodes. Safe to call more than once.
 void RegisterHudTypes();
 
-// The graph nodes: "DoPageFade", "DoPageMove", "DoPageScale".
+// The graph nodes: "DoPageFade", "DoPageMove", "DoPageScale", "YieldNode", "ListRandom".
 // Needs engine::RegisterGraphTypes for the rest of a graph.
 void RegisterHudGraphNodes();
 
