@@ -274,5 +274,49 @@ TEST_F(HudTest, TheDemonstrationHandFollowsThePointerAndPressesWithIt) {
     }
 }
 
+// -- what each widget needs on its first frame --
+
+TEST_F(HudTest, AWidgetMissingAReferenceReportsItsObjectAndTheFieldOnItsFirstFrame) {
+    struct Case {
+        const char* name;
+        std::function<void(engine::GameObject&)> place;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"name label without its text",
+         [](engine::GameObject& o) { o.AddComponent<UIShowName>().target = &o.transform(); },
+         "UIShowName \"Widget\" has no nameText"},
+        {"name label without its target",
+         [](engine::GameObject& o) {
+             o.AddComponent<UIShowName>().nameText = o.AddComponent<engine::Text>();
+         },
+         "UIShowName \"Widget\" has no target"},
+        {"hand without its pressing hand",
+         [](engine::GameObject& o) { o.AddComponent<VideoHandCtr>().handsUp = &o.transform(); },
+         "VideoHandCtr \"Widget\" has no handsDown"},
+        {"move-aside without its toggle",
+         [](engine::GameObject& o) { o.AddComponent<UIMoveDown>(); },
+         "UIMoveDown \"Widget\" has no toggle"},
+        {"move-aside with an unset item",
+         [](engine::GameObject& o) {
+             UIMoveDown& move = o.AddComponent<UIMoveDown>();
+             move.toggle = o.AddComponent<engine::Toggle>();
+             move.list = {nullptr};
+             move.positions = {{0, 0, 0}};
+         },
+         "UIMoveDown \"Widget\": list[0] is not set"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::ResetEngine();
+        c.place(Object("Widget"));
+        engine::LogCapture log;
+        Frames(1);
+        ASSERT_EQ(log.entries().size(), 1u);
+        EXPECT_NE(log.entries()[0].text.find(c.message), std::string::npos)
+            << log.entries()[0].text;
+    }
+}
+
 }  // namespace
 }  // namespace Korvel::hud_test

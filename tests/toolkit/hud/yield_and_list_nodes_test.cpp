@@ -130,6 +130,40 @@ TEST_F(HudTest, AWaitOnWhatIsNoPauseIsAFaultAndTheFlowStops) {
         << log.entries()[0].text;
 }
 
+TEST_F(HudTest, AWaitOnAGraphThatRunsOnNoComponentIsAFault) {
+    struct Case {
+        const char* node;
+        const char* values;
+    };
+    const Case cases[] = {
+        {R"({"id": "n", "node": "YieldNode", "inputs": {"instruction": 0.1}})", "[]"},
+        {R"({"id": "n", "node": "DoPageScale", "inputs": {"immediately": false}})",
+         R"([["go.arg0", "n.target"]])"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.node);
+        const auto graph =
+            engine::graph::Graph::FromJson(nlohmann::json::parse(std::string(
+                                                                     R"({"type": "Graph", "nodes": [
+                {"id": "go", "node": "CustomEvent", "settings": {"name": "Go", "argumentCount": 1}},
+                )") + c.node + R"(, {"id": "spy", "node": "FrameSpy"}],
+              "flows": [["go.trigger", "n.enter"], ["n.exit", "spy.enter"]],
+              "values": )" + c.values + "}"));
+        engine::graph::GraphInstance running(*graph);
+        running.Start();
+        engine::LogCapture log;
+        engine::GameObject& page = Object("Page");
+        running.TriggerCustomEvent("Go", std::vector<Value>{Value(&page.transform())});
+        Frames(30);
+        EXPECT_TRUE(reached.empty());
+        ASSERT_EQ(log.entries().size(), 1u);
+        EXPECT_NE(log.entries()[0].text.find("it waits, and its graph runs on no component"),
+                  std::string::npos)
+            << log.entries()[0].text;
+        EXPECT_EQ(page.transform().localScale(), engine::Vector3(1, 1, 1)) << "nothing started";
+    }
+}
+
 // -- ListRandom --
 
 // What "value" reads as, each time the flow enters.
