@@ -93,7 +93,8 @@ TEST_F(EffectTest, CreateRefusesWhatItCannotHandOut) {
     }
 }
 
-// The design's own example: D = 1 on an effect of scale 2, frame by frame at 60 a second.
+// D = 1 on an effect of scale 2, frame by frame at 60 a second: grown by 0.2 s, risen by 0.8 s,
+// shaken and shrunk by 1 s, then back in the pool.
 TEST_F(EffectTest, FliesUpShakesShrinksAndGoesBackToThePoolInItsDuration) {
     engine::GameObject& e = controller->Create(1);
     engine::Transform& t = e.transform();
