@@ -28,8 +28,19 @@ std::optional<int32_t> ReadCount(std::string_view text) {
     return value;
 }
 
-void CountLabel(engine::Tween& running, engine::Text& label, int32_t to, float seconds) {
-    running.Kill();
+engine::Tween& LabelCounts::Stop(const engine::Text& label) {
+    // Counts of labels destroyed since are over and go; their entries are not reused.
+    std::erase_if(counts_, [](const auto& entry) { return !entry.second.IsActive(); });
+    for (auto& [id, count] : counts_)
+        if (id == label.handleId()) {
+            count.Kill();
+            return count;
+        }
+    return counts_.emplace_back(label.handleId(), engine::Tween{}).second;
+}
+
+engine::Tween CountLabel(LabelCounts& counts, engine::Text& label, int32_t to, float seconds) {
+    engine::Tween& running = counts.Stop(label);
     const std::optional<int32_t> from = ReadCount(label.text());
     if (!from) {
         engine::Log::Warning(
@@ -38,7 +49,7 @@ void CountLabel(engine::Tween& running, engine::Text& label, int32_t to, float s
                         label.gameObject().Path(), label.text(), to));
         label.text(std::to_string(to));
         running = {};
-        return;
+        return running;
     }
     // The count runs over a share from 0 to 1 rather than over the numbers themselves: a
     // float holds every integer only up to 2^24, and a wallet may hold more than that.
@@ -52,6 +63,7 @@ void CountLabel(engine::Tween& running, engine::Text& label, int32_t to, float s
     });
     // Tied to the label, so a label destroyed mid-count ends it quietly.
     running.SetTarget(label.handleId());
+    return running;
 }
 
 int32_t AddClamped(int32_t balance, int64_t amount) {

@@ -86,7 +86,7 @@ void CurrencyManager::UpdateUI(engine::Text* gText, int32_t g, float t) {
     if (!gText) return;
     engine::Log::Info(KorvelStringExtensions::AddColor(gText->text(), kGrey) + " , " +
                       KorvelStringExtensions::AddColor(std::to_string(g), kYellow));
-    currency_detail::CountLabel(cacheUpdate, *gText, g, t == 0 ? time : t);
+    cacheUpdate = currency_detail::CountLabel(counts_, *gText, g, t == 0 ? time : t);
 }
 
 }  // namespace Korvel

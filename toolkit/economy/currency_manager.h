@@ -15,6 +15,7 @@
 #include "engine/tween/tween.h"
 #include "engine/ui/graphic.h"
 #include "toolkit/core/singleton.h"
+#include "toolkit/economy/currency_label.h"
 
 namespace Korvel {
 
@@ -49,7 +50,7 @@ class CurrencyManager : public Singleton<CurrencyManager> {
     void GetGem(int32_t gem, float t = 0);
     bool AutoGem(int32_t gem, float t = 0);
 
-    // Logs the label's text and `g`, stops the running count where it is, and counts
+    // Logs the label's text and `g`, stops the label's running count where it is, and counts
     // `gText` from the number it shows to `g` over `t` (0: `time`). Nothing without a label.
     void UpdateUI(engine::Text* gText, int32_t g, float t = 0);
 
@@ -59,6 +60,8 @@ class CurrencyManager : public Singleton<CurrencyManager> {
 
   private:
     void GameType(bool running);
+
+    currency_detail::LabelCounts counts_;
 };
 
 }  // namespace Korvel

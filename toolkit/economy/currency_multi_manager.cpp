@@ -123,7 +123,7 @@ bool CurrencyMultiManager::AutoGem(const engine::Ref<engine::Transform>& target,
 
 void CurrencyMultiManager::UpdateUI(engine::Text* gText, int32_t g, float t) {
     if (!gText) return;
-    currency_detail::CountLabel(cacheUpdate, *gText, g, t == 0 ? time : t);
+    cacheUpdate = currency_detail::CountLabel(counts_, *gText, g, t == 0 ? time : t);
 }
 
 }  // namespace Korvel

@@ -22,6 +22,7 @@
 #include "engine/tween/tween.h"
 #include "engine/ui/graphic.h"
 #include "toolkit/core/singleton.h"
+#include "toolkit/economy/currency_label.h"
 
 namespace Korvel {
 
@@ -75,7 +76,7 @@ class CurrencyMultiManager : public Singleton<CurrencyMultiManager> {
     void GetGem(const engine::Ref<engine::Transform>& target, int32_t gem, float t = 0);
     bool AutoGem(const engine::Ref<engine::Transform>& target, int32_t gem, float t = 0);
 
-    // Stops the running count where it is and counts `gText` from the number it shows to
+    // Stops the label's running count where it is and counts `gText` from the number it shows to
     // `g` over `t` (0: `time`). Nothing without a label.
     void UpdateUI(engine::Text* gText, int32_t g, float t = 0);
 
@@ -86,6 +87,8 @@ class CurrencyMultiManager : public Singleton<CurrencyMultiManager> {
 
   private:
     void GameType(bool running);
+
+    currency_detail::LabelCounts counts_;
 
     Wallets goldList;
     Wallets gemList;

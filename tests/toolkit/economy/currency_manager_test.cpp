@@ -219,13 +219,13 @@ TEST_F(CurrencyManagerTest, ANewCountStopsTheRunningOneWhereItIsAndStartsFromThe
     EXPECT_EQ(gold->text(), "600");
 }
 
-TEST_F(CurrencyManagerTest, AnUpdateOfOneLabelStopsACountStillRunningOnTheOther) {
+TEST_F(CurrencyManagerTest, ACountOnOneLabelLeavesTheOthersCountRunning) {
     wallet->PayGold(500, 1);
     Seconds(0.2f);
-    const std::string reached = gold->text();
     wallet->GetGem(7, 0);
+    EXPECT_EQ(wallet->cacheUpdate.IsActive(), true) << "the last count started: the gem one";
     Seconds(1.2f);
-    EXPECT_EQ(gold->text(), reached);
+    EXPECT_EQ(gold->text(), "500") << "not left half-way";
     EXPECT_EQ(gem->text(), "7");
 }
 
@@ -235,7 +235,7 @@ TEST_F(CurrencyManagerTest, EveryUpdateLogsWhatTheLabelShowedAndTheNewNumber) {
     EXPECT_TRUE(log.Contains("<color=#808080>1000</color> , <color=#FFEB04>700</color>"));
 }
 
-TEST_F(CurrencyManagerTest, TheMatchStartShowsTheBalancesAndTheGemCountStopsTheGoldOne) {
+TEST_F(CurrencyManagerTest, TheMatchStartAndEndShowTheBalancesOfTheFlaggedLabels) {
     struct Case {
         bool hasGold, hasGem;
         const char* gold;  // what the labels show once the counts are over
@@ -244,9 +244,7 @@ TEST_F(CurrencyManagerTest, TheMatchStartShowsTheBalancesAndTheGemCountStopsTheG
     const Case cases[] = {
         {true, false, "500", "0"},
         {false, true, "0", "20"},
-        // Both at once: the gem count starts in the same call and stops the gold one
-        // before it has taken a step.
-        {true, true, "0", "20"},
+        {true, true, "500", "20"},
         {false, false, "0", "0"},
     };
     for (const Case& c : cases) {

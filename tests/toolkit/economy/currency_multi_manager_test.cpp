@@ -173,7 +173,7 @@ TEST_F(CurrencyMultiTest, TheMatchStartShowsTheProtagonistsWallets) {
     gold->text("0");
     EventManager::GameType.Invoke(false);
     Seconds(0.3f);
-    EXPECT_EQ(gold->text(), "0") << "the gem count stopped the gold one before its first step";
+    EXPECT_EQ(gold->text(), "100") << "both labels count";
     EXPECT_EQ(gem->text(), "9");
 }
 
