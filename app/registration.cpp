@@ -7,7 +7,7 @@
 #include "game/match/scene_settings.h"
 #include "toolkit/camera/camera_types.h"
 #include "toolkit/core/core_types.h"
-#include "toolkit/economy/wait_trigger_types.h"
+#include "toolkit/economy/economy_types.h"
 #include "toolkit/hud/hud_types.h"
 #include "toolkit/levels/level_types.h"
 #include "toolkit/movement/input_manager_types.h"
@@ -22,7 +22,7 @@ namespace app {
 void RegisterAllTypes() {
     Korvel::RegisterCoreTypes();
     Korvel::RegisterLevelTypes();
-    Korvel::RegisterWaitTriggerTypes();
+    Korvel::RegisterEconomyTypes();
     engine::RegisterRigTypes();
     Korvel::RegisterRigHelperTypes();
     Korvel::RegisterMovementTypes();
