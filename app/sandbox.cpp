@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "app/sandbox_economy.h"
 #include "app/sandbox_props.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/animator_controller.h"
@@ -92,6 +93,7 @@ int CharacterSandbox(float seconds, std::ostream& out) {
 int RunSandbox(const std::string& name, float seconds, std::ostream& out) {
     engine::StartEngine();
     if (name == "character") return CharacterSandbox(seconds, out);
+    if (name == "economy") return EconomySandbox(seconds, out);
     if (name == "props") return PropsSandbox(seconds, out);
     return 2;
 }

@@ -7,7 +7,7 @@
 namespace app {
 
 // The names `--sandbox` accepts.
-inline constexpr const char* kSandboxNames[] = {"character", "props"};
+inline constexpr const char* kSandboxNames[] = {"character", "economy", "props"};
 
 // Runs the sandbox for `seconds` of game time at 60 frames a second, printing what
 // happens to `out`; returns the process exit status.
