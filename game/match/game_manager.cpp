@@ -1,6 +1,7 @@
 #include "game/match/game_manager.h"
 
 #include <string>
+#include <string_view>
 
 #include "engine/core/log.h"
 #include "engine/graph/events.h"
@@ -12,6 +13,7 @@
 #include "game/match/content_checks.h"
 #include "game/match/level_controller.h"
 #include "game/match/player_controller.h"
+#include "reporting/sarvo_sdk.h"
 #include "toolkit/core/common_korvel.h"
 #include "toolkit/core/event_manager.h"
 #include "toolkit/core/korvel_extensions_scene.h"
@@ -20,6 +22,7 @@
 #include "toolkit/hud/ui_timer_view.h"
 #include "toolkit/levels/level_controller_puzzle.h"
 #include "toolkit/levels/puzzle_level.h"
+#include "toolkit/scoring/score_manager.h"
 #include "toolkit/scoring/ui_score_list_view.h"
 
 // A reference the scene left unset is reported, naming this object and the field, and the
@@ -46,6 +49,23 @@ void Missing(const GameManager& self, const char* field, const char* what) {
 std::string LevelName(const Korvel::LevelItemPuzzle& level) {
     if (!level.levelname.empty()) return level.levelname;
     return level.levelPrefab ? level.levelPrefab->name() : std::string("(unnamed)");
+}
+
+// The level being played as the trace names it: its template's name, without the suffix
+// every copy gets.
+std::string PlayedLevel() {
+    const LevelController* level = LevelController::instance.Get();
+    std::string name = level ? level->gameObject().name() : std::string();
+    if (constexpr std::string_view clone = "(Clone)"; name.ends_with(clone))
+        name.resize(name.size() - clone.size());
+    return name;
+}
+
+float PlayerScore() {
+    const Korvel::ScoreManager* scores = Korvel::ScoreManager::instance.Get();
+    const Korvel::PlayerScoreRow row =
+        scores ? Korvel::ScoreManagerEx::FindPlayer(scores->Players()) : nullptr;
+    return row ? static_cast<float>(row->score) : 0.0f;
 }
 
 }  // namespace
@@ -140,6 +160,12 @@ void GameManager::GameBuild(bool /*editor*/) {}
 void GameManager::GameTypeChange(bool ready) {
     engine::Log::Info("Game type: " + Korvel::KorvelStringExtensions::AddColor(
                                           ready ? "True" : "False", {0, 1, 0, 1}));
+    // Every match runs to its clock, so every end is a completed level. Reading the
+    // registry draws nothing and changes nothing: the match plays as it would unreported.
+    if (ready)
+        SarvoSDK::OnGameStarted(PlayedLevel());
+    else
+        SarvoSDK::OnGameFinished(true, PlayerScore(), PlayedLevel());
     if (!ready) GameEnd(false);
     engine::graph::RaiseHook(Korvel::EventNames::EventMangerUnitBool, ready);
 }

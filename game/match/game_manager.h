@@ -2,7 +2,8 @@
 // Runs one match of the scene: builds the current level of the level list on the first
 // frame, follows the hub's GameType, ends the match (advancing the stored level), moves on
 // to the next match on GameNext, and shows the player's rebirth countdown for the roster.
-// It is the level builder the level list calls back through ILevelBuild.
+// It is the level builder the level list calls back through ILevelBuild. Each match's start
+// and end (its level, the player's score) are reported through SarvoSDK (reporting/).
 //
 // Its first frame must come before the first frame of every guy, since each guy joins the
 // roster that the build creates: the guys are spawned during the level controller's first
