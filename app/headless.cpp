@@ -7,6 +7,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "app/analytics_run.h"
 #include "app/autopilot.h"
 #include "app/match_trace.h"
 #include "engine/core/prefs.h"
@@ -233,6 +234,7 @@ HeadlessResult RunHeadless(const HeadlessOptions& options) {
     // A caller that embeds the run (a test, a benchmark) may not have started the engine.
     engine::StartEngine();
     PrivatePrefs prefs;
+    AnalyticsRun analytics;
     engine::Random::InitState(options.seed);
     Database::UserNames::names = Database::UserNames::storedNames;
     Database::UserNames::nameList.clear();
@@ -260,6 +262,7 @@ HeadlessResult RunHeadless(const HeadlessOptions& options) {
 
     size_t reported = 0;
     try {
+        analytics.StartRun(options.analytics);
         world.LoadSceneNow(SceneIndex(options.scene));
         while (!director.done) {
             world.Frame(options.frameSeconds ? options.frameSeconds() : kFrame);

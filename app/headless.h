@@ -11,8 +11,9 @@
 // A run starts from the same state every time, so the same seed gives the same matches:
 // it seeds the shared random source, restarts the nickname cycle and plays on a fresh,
 // private preference store (the stored level and best score of the device are neither read
-// nor changed). It loads its scene into the world as it is; call it on a world without a
-// scene of its own (a new process, or after engine::ResetEngine). When it returns, the
+// nor changed), and its analytics events go to `analytics` alone, never to the player's
+// history in the data folder. It loads its scene into the world as it is; call it on a world
+// without a scene of its own (a new process, or after engine::ResetEngine). When it returns, the
 // scene's objects are destroyed (with their hooks) and every tween stopped, so the next run
 // of the process starts where this one did once the engine is reset. It starts the engine
 // if nobody has (engine::StartEngine); the content's types must be registered first
@@ -27,10 +28,11 @@
 namespace app {
 
 struct HeadlessOptions {
-    uint64_t seed = 0;               ///< the shared random source's seed
-    int matches = 1;                 ///< [Limit: >= 1]
-    std::ostream* trace = nullptr;   ///< JSON lines of match_trace.h; none written when null
-    std::ostream* report = nullptr;  ///< each match's leaderboard and result texts; or null
+    uint64_t seed = 0;                  ///< the shared random source's seed
+    int matches = 1;                    ///< [Limit: >= 1]
+    std::ostream* trace = nullptr;      ///< JSON lines of match_trace.h; none written when null
+    std::ostream* report = nullptr;     ///< each match's leaderboard and result texts; or null
+    std::ostream* analytics = nullptr;  ///< the run's analytics events (analytics_run.h); or null
     // The scene, by asset path ("scenes/arena"); empty: the first scene of the build list.
     // The build list is read from "build" unless the world has one registered already.
     std::string scene;

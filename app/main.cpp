@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/analytics_run.h"
 #include "app/headless.h"
 #include "app/registration.h"
 #include "app/sandbox.h"
@@ -29,6 +30,8 @@ struct Options {
     bool window = false;
     int matches = 1;
     std::string trace;
+    std::string analytics;
+    bool sdkInfo = false;
     float matchSeconds = 0;
     bool autoplay = false;
     bool fixedFrames = false;
@@ -38,12 +41,12 @@ struct Options {
     std::string screenshotDir;
 };
 
-// Writes the trace to the file, or says why it cannot.
-bool OpenTrace(const std::string& path, std::ofstream& file) {
+// Writes the trace (or the analytics events) to the file, or says why it cannot.
+bool OpenTrace(const std::string& path, std::ofstream& file, const char* what = "trace") {
     if (path.empty()) return true;
     file.open(path, std::ios::binary | std::ios::trunc);
     if (file) return true;
-    std::cerr << "Cannot write the trace file " << path << "\n";
+    std::cerr << "Cannot write the " << what << " file " << path << "\n";
     return false;
 }
 
@@ -52,12 +55,15 @@ int RunHeadless(const Options& options) {
               << ", headless)\n";
     std::ofstream traceFile;
     if (!OpenTrace(options.trace, traceFile)) return 1;
+    std::ofstream analyticsFile;
+    if (!OpenTrace(options.analytics, analyticsFile, "analytics")) return 1;
     app::HeadlessOptions run;
     run.seed = options.seed;
     run.matches = options.matches;
     run.matchSeconds = options.matchSeconds;
     run.trace = options.trace.empty() ? nullptr : &traceFile;
     run.report = &std::cout;
+    run.analytics = options.analytics.empty() ? nullptr : &analyticsFile;
     const app::HeadlessResult result = app::RunHeadless(run);
     if (result.status != 0) {
         std::cerr << "The headless run stopped: " << result.error << "\n";
@@ -76,6 +82,11 @@ int RunHeadless(const Options& options) {
 int RunWindowed(const Options& options) {
     std::ofstream traceFile;
     if (!OpenTrace(options.trace, traceFile)) return 1;
+    // An autoplayed window is the headless run, drawn: it keeps no history.
+    app::AnalyticsRun analytics;
+    if (!options.autoplay && !analytics.StartPlayerHistory(std::cerr)) return 1;
+    if (!options.analytics.empty())
+        std::cerr << "--analytics is for headless runs: a window run does not write it\n";
     app::WindowRunOptions run;
     run.seed = options.seed;
     run.autoplay = options.autoplay;
@@ -120,6 +131,11 @@ int main(int argc, char** argv) {
     app.add_option("--trace", options.trace,
                    "Write what happens in a headless (or --autoplay) run to this file, one JSON "
                    "object a line");
+    app.add_option("--analytics", options.analytics,
+                   "Write a headless run's analytics events to this file, one JSON object a "
+                   "line (without it a headless run keeps none)");
+    app.add_flag("--sdk-info", options.sdkInfo,
+                 "Print the analytics SDK's debug information (secret keys masked) and exit");
     app.add_option("--match-seconds", options.matchSeconds,
                    "Length of each headless (or --autoplay) match in game seconds, instead of "
                    "the level setting's minutes")
@@ -169,6 +185,7 @@ int main(int argc, char** argv) {
     app::RegisterAllTypes();
     engine::Random::InitState(options.seed);
 
+    if (options.sdkInfo) return app::PrintSdkInfo(std::cout, std::cerr);
     if (!options.sandbox.empty())
         return app::RunSandbox(options.sandbox, options.seconds, std::cout);
 

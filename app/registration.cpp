@@ -5,6 +5,7 @@
 #include "game/match/match_types.h"
 #include "game/match/player_controller.h"
 #include "game/match/scene_settings.h"
+#include "reporting/reporting_types.h"
 #include "toolkit/camera/camera_types.h"
 #include "toolkit/core/core_types.h"
 #include "toolkit/economy/economy_types.h"
@@ -36,6 +37,7 @@ void RegisterAllTypes() {
     RegisterRosterTypes();
     RegisterSceneSettings();
     RegisterGuyTypes();
+    Plendix::Sarvo::RegisterReportingTypes();
 }
 
 }  // namespace app

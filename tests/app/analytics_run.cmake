@@ -1,0 +1,111 @@
+# The executable's headless run of three matches with --analytics, on the shipped content
+# with secrets in the SDK's settings: the events file holds three game-started and three
+# game-finished events with the levels of the trace's match lines and the player's scores
+# of its end lines, and no secret appears in any file, output or log line of the run or of
+# --sdk-info.
+#   cmake -DKNOCKHAUL=<exe> -DASSETS=<assets> -DOUT=<folder> -P analytics_run.cmake
+set(secrets 3f9a1c0ffee7d2b4a6e8c0d1f2a3b4c5d6e7f801 b7e6d5c4b3a2f1e0d9c8b7a6f5e4d3c2b1a0f902
+  AfDevKey7QwErTyUiOp3)
+set(root ${OUT}/analytics-run)
+file(REMOVE_RECURSE ${root})
+file(COPY ${ASSETS}/ DESTINATION ${root}/assets)
+list(GET secrets 0 ios)
+list(GET secrets 1 android)
+list(GET secrets 2 dev)
+file(WRITE ${root}/assets/settings/sarvo.json "{\"type\": \"SarvoSettings\",
+  \"gameAnalyticsIosGameKey\": \"ios-game-key\", \"gameAnalyticsIosSecretKey\": \"${ios}\",
+  \"gameAnalyticsAndroidSecretKey\": \"${android}\", \"appsFlyerDevKey\": \"${dev}\"}")
+set(ENV{KNOCKHAUL_ASSETS} ${root}/assets)
+set(ENV{KNOCKHAUL_DATA_DIR} ${root}/data)
+
+execute_process(COMMAND ${KNOCKHAUL} --headless --seed 2 --matches 3 --match-seconds 25
+    --trace ${root}/trace.jsonl --analytics ${root}/events.jsonl
+  RESULT_VARIABLE status OUTPUT_VARIABLE run_out ERROR_VARIABLE run_err)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the headless run exited with ${status}: ${run_err}")
+endif()
+execute_process(COMMAND ${KNOCKHAUL} --sdk-info
+  RESULT_VARIABLE status OUTPUT_VARIABLE info_out ERROR_VARIABLE info_err)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "--sdk-info exited with ${status}: ${info_err}")
+endif()
+if(NOT info_out MATCHES "\\*\\*\\*\\*\\*\\*\\*\\*\\*\\*\\*\\*f801")
+  message(FATAL_ERROR "--sdk-info does not show the masked key:\n${info_out}")
+endif()
+
+# The trace's levels and the player's (guy 0's) scores, match by match.
+file(STRINGS ${root}/trace.jsonl trace_lines)
+set(levels)
+set(scores)
+foreach(line IN LISTS trace_lines)
+  string(JSON event GET "${line}" event)
+  if(event STREQUAL "match")
+    string(JSON running GET "${line}" running)
+    if(running)
+      string(JSON level GET "${line}" level)
+      list(APPEND levels "${level}")
+    endif()
+  elseif(event STREQUAL "end")
+    string(JSON guys LENGTH "${line}" ranking)
+    math(EXPR last "${guys} - 1")
+    foreach(i RANGE ${last})
+      string(JSON guy GET "${line}" ranking ${i})
+      if(guy EQUAL 0)
+        string(JSON score GET "${line}" scores ${i})
+        list(APPEND scores ${score})
+      endif()
+    endforeach()
+  endif()
+endforeach()
+
+file(STRINGS ${root}/events.jsonl event_lines)
+list(LENGTH event_lines count)
+if(NOT count EQUAL 6)
+  message(FATAL_ERROR "${count} analytics events, not 6:\n${event_lines}")
+endif()
+# Scores of 0 alone would make the comparison of scores say little.
+if(scores STREQUAL "0;0;0")
+  message(FATAL_ERROR "the player scored nothing in three matches: choose another seed")
+endif()
+foreach(match RANGE 2)
+  math(EXPR first "2 * ${match}")
+  math(EXPR second "2 * ${match} + 1")
+  list(GET event_lines ${first} started)
+  list(GET event_lines ${second} finished)
+  list(GET levels ${match} level)
+  list(GET scores ${match} score)
+  string(JSON e1 GET "${started}" event)
+  string(JSON l1 GET "${started}" level)
+  string(JSON e2 GET "${finished}" event)
+  string(JSON l2 GET "${finished}" level)
+  string(JSON s2 GET "${finished}" score)
+  if(NOT e1 STREQUAL "GameStarted" OR NOT e2 STREQUAL "GameFinished" OR NOT l1 STREQUAL level
+     OR NOT l2 STREQUAL level OR NOT s2 EQUAL score)
+    message(FATAL_ERROR "match ${match}: trace level \"${level}\", score ${score}; events:\n"
+      "${started}\n${finished}")
+  endif()
+endforeach()
+
+# Every output and every file of the two runs.
+set(texts "${run_out}" "${run_err}" "${info_out}" "${info_err}")
+file(GLOB_RECURSE files ${root}/data/* ${root}/*.jsonl)
+foreach(file IN LISTS files)
+  file(READ ${file} text)
+  foreach(secret IN LISTS secrets)
+    string(FIND "${text}" "${secret}" at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR "a secret in ${file}")
+    endif()
+  endforeach()
+endforeach()
+foreach(secret IN LISTS secrets)
+  foreach(text IN LISTS texts)
+    string(FIND "${text}" "${secret}" at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR "a secret in the output of a run")
+    endif()
+  endforeach()
+endforeach()
+if(NOT EXISTS ${root}/data/knockhaul.log)
+  message(FATAL_ERROR "no log file was written to look in")
+endif()
