@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/window/sdk_info.h"
 #include "engine/graph/events.h"
 #include "engine/input/input.h"
 #include "engine/input/joystick.h"
@@ -252,6 +253,7 @@ void Overlay::DrawDebug(const OverlayFrame& frame) {
         }
         ImGui::EndTable();
     }
+    DrawSdkInfo();
     ImGui::End();
 }
 
