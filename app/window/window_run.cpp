@@ -15,7 +15,9 @@
 #include <system_error>
 
 #include "app/headless.h"
+#include "app/window/cue_player.h"
 #include "app/window/overlay.h"
+#include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/random.h"
@@ -159,6 +161,7 @@ class Presenter {
              << " on " << window_->glRenderer() << "\n";
         origin_ = engine::Time::time();
         lastFrame_ = std::chrono::steady_clock::now();
+        sound_.Open();
         return true;
     }
 
@@ -175,6 +178,7 @@ class Presenter {
 
     // After a frame: events, overlay, screenshots, the swap. False when the run should end.
     bool Present() {
+        sound_.Frame();
         bool running = window_->PollEvents([this](const SDL_Event& e) { Event(e); });
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
@@ -218,6 +222,7 @@ class Presenter {
     }
 
     void Close() {
+        sound_.Close();
         if (!window_) return;
         if (!window_->fullscreen()) {
             int x = 0, y = 0, w = 0, h = 0;
@@ -265,6 +270,7 @@ class Presenter {
             if (key == SDLK_F11 || (alt && key == SDLK_RETURN)) window_->ToggleFullscreen();
             if (key == SDLK_F3) ToggleDebug();
             if (key == SDLK_F12) screenshotAsked_ = true;
+            if (key == SDLK_m) engine::Audio::SetMuted(!engine::Audio::muted());
             if (key == SDLK_ESCAPE && !options_.autoplay) Pause(!paused_);
             if (alt && key == SDLK_RETURN) return;  // not a press of the page's button
         }
@@ -338,6 +344,7 @@ class Presenter {
     engine::SdlInputBackend input_;
     DebugShapes shapes_;
     Overlay overlay_;
+    CuePlayer sound_;
     bool imgui_ = false;
     bool paused_ = false;
     bool quit_ = false;

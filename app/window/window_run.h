@@ -9,7 +9,8 @@
 //   int status = app::RunWindowed(o, std::cout, std::cerr);
 //
 // Keys: Esc pauses (the game pauses too when the window loses focus), F11 or Alt+Enter
-// toggles fullscreen, F12 saves a screenshot, F3 shows the debug overlay. The window's size,
+// toggles fullscreen, F12 saves a screenshot, F3 shows the debug overlay, M mutes or unmutes
+// the sound (kept with the volume in the preferences, engine/audio/audio.h). The window's size,
 // position, fullscreen and vsync are kept in the preferences ("windowWidth", "windowHeight",
 // "windowX", "windowY", "fullscreen", "vsync"); the options override them for one run.
 
