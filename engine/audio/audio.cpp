@@ -7,6 +7,12 @@
 //
 // The format asked for is what the mixer makes (float stereo at kSampleRate) and changes
 // are not allowed: SDL converts to whatever the card wants.
+//
+// While open, the device holds the volume and mute, read from the preferences when it
+// opens; each change is stored at once and the last again when it closes. A run may play
+// on a preference store of its own for a while (the window's autoplay plays on a headless
+// run's private one): a change made meanwhile then still reaches the user's store, and the
+// sound does not jump to what the other store says.
 
 #include <SDL.h>
 
@@ -34,6 +40,26 @@ std::unique_ptr<Device> device;
 void Fill(void* user, Uint8* stream, int bytes) {
     auto* d = static_cast<Device*>(user);
     d->mixer.Mix(reinterpret_cast<float*>(stream), bytes / static_cast<int>(2 * sizeof(float)));
+}
+
+float StoredVolume() {
+    const float v = Prefs::GetFloat(Audio::kVolumeKey, Audio::kDefaultVolume);
+    return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : Audio::kDefaultVolume;
+}
+
+bool StoredMuted() {
+    return Prefs::GetInt(Audio::kMuteKey, 0) != 0;
+}
+
+// Written only for a change: a slider sets the volume on every move.
+void StoreVolume(float v) {
+    if (!Prefs::HasKey(Audio::kVolumeKey) || Prefs::GetFloat(Audio::kVolumeKey, -1) != v)
+        Prefs::SetFloat(Audio::kVolumeKey, v);
+}
+
+void StoreMuted(bool on) {
+    if (!Prefs::HasKey(Audio::kMuteKey) || StoredMuted() != on)
+        Prefs::SetInt(Audio::kMuteKey, on ? 1 : 0);
 }
 
 // Holds the device's lock for a call from the main thread.
@@ -73,8 +99,8 @@ bool Audio::Open(std::string* error) {
         if (d->subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    d->mixer.volume(volume());
-    d->mixer.muted(muted());
+    d->mixer.volume(StoredVolume());
+    d->mixer.muted(StoredMuted());
     SDL_AudioSpec want{};
     want.freq = kSampleRate;
     want.format = AUDIO_F32SYS;
@@ -99,6 +125,8 @@ void Audio::Close() {
     // After this no callback runs, so the mixer and the sounds it reads may go.
     SDL_CloseAudioDevice(device->id);
     if (device->subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    StoreVolume(device->mixer.volume());
+    StoreMuted(device->mixer.muted());
     device.reset();
 }
 
@@ -127,26 +155,23 @@ void Audio::SetGain(VoiceId voice, float gain, float seconds) {
 }
 
 float Audio::volume() {
-    const float v = Prefs::GetFloat(kVolumeKey, kDefaultVolume);
-    return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : kDefaultVolume;
+    return device ? device->mixer.volume() : StoredVolume();
 }
 
 void Audio::SetVolume(float v) {
     if (!std::isfinite(v)) return;
     v = std::clamp(v, 0.0f, 1.0f);
-    // A slider calls this on every move; the file is written only for a change.
-    if (!Prefs::HasKey(kVolumeKey) || Prefs::GetFloat(kVolumeKey, -1) != v)
-        Prefs::SetFloat(kVolumeKey, v);
+    StoreVolume(v);
     Locked lock;
     if (Mixer* m = lock.mixer()) m->volume(v);
 }
 
 bool Audio::muted() {
-    return Prefs::GetInt(kMuteKey, 0) != 0;
+    return device ? device->mixer.muted() : StoredMuted();
 }
 
 void Audio::SetMuted(bool on) {
-    if (muted() != on || !Prefs::HasKey(kMuteKey)) Prefs::SetInt(kMuteKey, on ? 1 : 0);
+    StoreMuted(on);
     Locked lock;
     if (Mixer* m = lock.mixer()) m->muted(on);
 }

@@ -9,9 +9,10 @@
 //   engine::Audio::SetMuted(!engine::Audio::muted());   // the mute key
 //   engine::Audio::Close();
 //
-// The volume and mute are preferences ("volume": a float in [0, 1], "mute": 1 or 0), read
-// when asked and written at once when set, whether a device is open or not, so a settings
-// page can bind to them at any time and the next run starts as this one left them.
+// The volume and mute are preferences ("volume": a float in [0, 1], "mute": 1 or 0), stored
+// at once when set, whether a device is open or not, so a settings page can bind to them
+// at any time and the next run starts as this one left them. An open device reads them
+// when it opens and holds them until it closes, when it stores them again.
 
 #include <string>
 
