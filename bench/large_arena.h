@@ -1,0 +1,159 @@
+#pragma once
+// The large arena the match and render benchmarks play: 64 birth places on a floor of
+// 48 x 48 m, the shipped yard's density of guys, holes and blocks for eight times the guys,
+// played through the shipped scene.
+//
+// The asset root cannot hold bench files, so a run gets a root of its own while a
+// LargeArena lives: every shipped file linked in, plus the arena's level and a copy of the
+// shipped scene whose level list names only that level.
+//
+//   const bench::LargeArena arena;
+//   app::RunHeadless({.seed = 7, .scene = bench::kLargeScene});
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+
+#include "engine/core/math.h"
+#include "engine/scene/asset.h"
+
+namespace bench {
+
+inline constexpr const char* kLargeScene = "scenes/bench_large_arena";
+inline constexpr const char* kLargeLevel = "templates/levels/bench_large_arena";
+
+namespace large_arena {
+
+inline std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + file.string());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline nlohmann::json Box(const std::string& name, const engine::Vector3& at,
+                          const engine::Vector3& size) {
+    return {{"name", name},
+            {"position", {at.x, at.y, at.z}},
+            {"components", {{{"type", "BoxCollider"}, {"size", {size.x, size.y, size.z}}}}}};
+}
+
+}  // namespace large_arena
+
+// The arena's level template.
+inline nlohmann::json LargeArenaLevel() {
+    using large_arena::Box;
+    using json = nlohmann::json;
+    constexpr float kHalf = 24, kWall = 0.5f, kBirthStep = 5.5f;
+    json walls = json::array(), blocks = json::array(), holes = json::array(),
+         births = json::array(), bornPlaces = json::array();
+    const float w = kHalf - kWall / 2;
+    walls.push_back(Box("North", {0, 0.6f, w}, {2 * kHalf, 1.2f, kWall}));
+    walls.push_back(Box("South", {0, 0.6f, -w}, {2 * kHalf, 1.2f, kWall}));
+    walls.push_back(Box("East", {w, 0.6f, 0}, {kWall, 1.2f, 2 * kHalf - 2 * kWall}));
+    walls.push_back(Box("West", {-w, 0.6f, 0}, {kWall, 1.2f, 2 * kHalf - 2 * kWall}));
+    for (float x : {-11.0f, 0.0f, 11.0f})
+        for (float z : {-11.0f, 0.0f, 11.0f})
+            blocks.push_back(Box("Block " + std::to_string(blocks.size() + 1), {x, 0.6f, z},
+                                 {1.2f, 1.2f, 1.2f}));
+    // Between the rows of birth places, so nobody is born inside a hole or a block.
+    for (float x : {-16.5f, -5.5f, 5.5f, 16.5f})
+        for (float z : {-16.5f, -5.5f, 5.5f, 16.5f})
+            holes.push_back(
+                {{"name", "Hole " + std::to_string(holes.size() + 1)},
+                 {"layer", 11},
+                 {"position", {x, 0, z}},
+                 {"components",
+                  {{{"type", "BoxCollider"},
+                    {"isTrigger", true},
+                    {"center", {0, 0.5, 0}},
+                    {"size", {2.4, 1, 2.4}}},
+                   {{"type", "ScoreHole"}, {"waitTime", 1}, {"layer", 256}, {"score", 3}}}}});
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j) {
+            const float x = (i - 3.5f) * kBirthStep, z = (j - 3.5f) * kBirthStep;
+            const std::string name = "Birth " + std::to_string(births.size() + 1);
+            const float yaw = std::atan2(-x, -z) * 180.0f / 3.14159265f;  // facing the middle
+            births.push_back({{"name", name},
+                              {"position", {x, 0, z}},
+                              {"rotation", {0, yaw < 0 ? yaw + 360 : yaw, 0}}});
+            bornPlaces.push_back("Births/" + name);
+        }
+    return {{"template",
+             {{"name", "Large Arena"},
+              {"components",
+               {{{"type", "LevelController"},
+                 {"bornPlaces", bornPlaces},
+                 {"setting", "settings/level"}}}},
+              {"children",
+               {Box("Floor", {0, -0.25f, 0}, {2 * kHalf, 0.5f, 2 * kHalf}),
+                {{"name", "Walls"}, {"children", walls}},
+                {{"name", "Blocks"}, {"children", blocks}},
+                {{"name", "Holes"}, {"children", holes}},
+                {{"name", "Births"}, {"children", births}},
+                {{"name", "BornPlace"}}}}}}};
+}
+
+// The shipped scene's text with its level list replaced; the rest stays as written.
+inline std::string WithOnlyLevel(std::string scene, const std::string& level) {
+    const size_t key = scene.find("\"levelList\"");
+    const size_t open = key == std::string::npos ? key : scene.find('[', key);
+    if (open == std::string::npos)
+        throw std::runtime_error("the shipped scene has no \"levelList\"");
+    size_t close = open;
+    for (int depth = 0; close < scene.size(); ++close) {
+        if (scene[close] == '[') ++depth;
+        if (scene[close] == ']' && --depth == 0) break;
+    }
+    const std::string list =
+        "[{\"levelname\": \"Large Arena\", \"levelPrefab\": \"" + level + "\", \"seed\": 0}]";
+    return scene.replace(open, close + 1 - open, list);
+}
+
+// An asset root of the run's own: every shipped file linked in, and the arena's two files.
+inline std::filesystem::path MakeLargeArenaRoot(const std::filesystem::path& shipped) {
+    namespace fs = std::filesystem;
+    static int made = 0;
+    const fs::path r =
+        fs::temp_directory_path() /
+        ("knockhaul-bench-assets-" + std::to_string(getpid()) + "-" + std::to_string(made++));
+    fs::remove_all(r);
+    fs::create_directories(r);
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(shipped)) {
+        const fs::path to = r / fs::relative(e.path(), shipped);
+        if (e.is_directory())
+            fs::create_directories(to);
+        else
+            fs::create_symlink(fs::absolute(e.path()), to);
+    }
+    fs::create_directories((r / kLargeLevel).parent_path());
+    std::ofstream(r / (std::string(kLargeLevel) + ".json")) << LargeArenaLevel().dump(2);
+    std::ofstream(r / (std::string(kLargeScene) + ".json"))
+        << WithOnlyLevel(large_arena::ReadFile(shipped / "scenes/main.json"), kLargeLevel);
+    return r;
+}
+
+// The large arena's root while it lives; the shipped one back after, and the files gone.
+class LargeArena {
+  public:
+    LargeArena() : shipped_(engine::Assets::Root()), root_(MakeLargeArenaRoot(shipped_)) {
+        engine::Assets::SetRoot(root_);
+    }
+    ~LargeArena() {
+        engine::Assets::SetRoot(shipped_);
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+    LargeArena(const LargeArena&) = delete;
+    LargeArena& operator=(const LargeArena&) = delete;
+
+  private:
+    std::filesystem::path shipped_, root_;
+};
+
+}  // namespace bench
