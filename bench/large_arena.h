@@ -1,7 +1,10 @@
 #pragma once
 // The large arena the match and render benchmarks play: 64 birth places on a floor of
 // 48 x 48 m, the shipped yard's density of guys, holes and blocks for eight times the guys,
-// played through the shipped scene.
+// played through the shipped scene. It wears the shipped yard's looks (floor, walls and
+// blocks as they collide, pits in their rims with the delivery puff, a mark at each birth
+// place), taken from the yard's template, so it is drawn as the game draws its own arenas;
+// looks change nothing in a match.
 //
 // The asset root cannot hold bench files, so a run gets a root of its own while a
 // LargeArena lives: every shipped file linked in, plus the arena's level and a copy of the
@@ -27,8 +30,12 @@ namespace bench {
 
 inline constexpr const char* kLargeScene = "scenes/bench_large_arena";
 inline constexpr const char* kLargeLevel = "templates/levels/bench_large_arena";
+// The first level of the shipped scene, whose looks the large arena wears.
+inline constexpr const char* kYardLevel = "templates/levels/square_yard";
 
 namespace large_arena {
+
+using json = nlohmann::json;
 
 inline std::string ReadFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -36,44 +43,87 @@ inline std::string ReadFile(const std::filesystem::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-inline nlohmann::json Box(const std::string& name, const engine::Vector3& at,
-                          const engine::Vector3& size) {
+inline const json& Child(const json& node, const std::string& name) {
+    if (node.contains("children"))
+        for (const json& c : node.at("children"))
+            if (c.value("name", "") == name) return c;
+    throw std::runtime_error("the yard has no object \"" + name + "\" where the bench looks");
+}
+
+inline json Component(const json& node, const std::string& type) {
+    for (const json& c : node.value("components", json::array()))
+        if (c.value("type", "") == type) return c;
+    throw std::runtime_error("the yard's \"" + node.value("name", "") + "\" has no " + type);
+}
+
+// What the yard's objects look like: the renderer of each kind of object, and what a hole
+// and a birth place carry under them.
+struct Looks {
+    json floor, wall, block;
+    json holeChildren, birthChildren;
+
+    explicit Looks(const json& yard) {
+        floor = Component(Child(yard, "Floor"), "MeshRenderer");
+        wall = Component(Child(Child(yard, "Walls"), "North"), "MeshRenderer");
+        block = Component(Child(Child(yard, "Blocks"), "Block 1"), "MeshRenderer");
+        holeChildren = Child(Child(yard, "Holes"), "Hole 1").at("children");
+        birthChildren = Child(Child(yard, "Births"), "Birth 1").at("children");
+    }
+};
+
+inline json Box(const std::string& name, const engine::Vector3& at, const engine::Vector3& size) {
     return {{"name", name},
             {"position", {at.x, at.y, at.z}},
             {"components", {{{"type", "BoxCollider"}, {"size", {size.x, size.y, size.z}}}}}};
 }
 
+inline json Dressed(json object, const json& look) {
+    object["components"].push_back(look);
+    return object;
+}
+
 }  // namespace large_arena
 
-// The arena's level template.
-inline nlohmann::json LargeArenaLevel() {
+// The arena's level template, dressed as `yard` (a level template file's content) is.
+inline nlohmann::json LargeArenaLevel(const nlohmann::json& yard) {
     using large_arena::Box;
+    using large_arena::Dressed;
     using json = nlohmann::json;
+    const large_arena::Looks looks(yard.at("template"));
     constexpr float kHalf = 24, kWall = 0.5f, kBirthStep = 5.5f;
     json walls = json::array(), blocks = json::array(), holes = json::array(),
          births = json::array(), bornPlaces = json::array();
     const float w = kHalf - kWall / 2;
-    walls.push_back(Box("North", {0, 0.6f, w}, {2 * kHalf, 1.2f, kWall}));
-    walls.push_back(Box("South", {0, 0.6f, -w}, {2 * kHalf, 1.2f, kWall}));
-    walls.push_back(Box("East", {w, 0.6f, 0}, {kWall, 1.2f, 2 * kHalf - 2 * kWall}));
-    walls.push_back(Box("West", {-w, 0.6f, 0}, {kWall, 1.2f, 2 * kHalf - 2 * kWall}));
+    walls.push_back(Dressed(Box("North", {0, 0.6f, w}, {2 * kHalf, 1.2f, kWall}), looks.wall));
+    walls.push_back(Dressed(Box("South", {0, 0.6f, -w}, {2 * kHalf, 1.2f, kWall}), looks.wall));
+    walls.push_back(
+        Dressed(Box("East", {w, 0.6f, 0}, {kWall, 1.2f, 2 * kHalf - 2 * kWall}), looks.wall));
+    walls.push_back(
+        Dressed(Box("West", {-w, 0.6f, 0}, {kWall, 1.2f, 2 * kHalf - 2 * kWall}), looks.wall));
     for (float x : {-11.0f, 0.0f, 11.0f})
         for (float z : {-11.0f, 0.0f, 11.0f})
-            blocks.push_back(Box("Block " + std::to_string(blocks.size() + 1), {x, 0.6f, z},
-                                 {1.2f, 1.2f, 1.2f}));
+            blocks.push_back(Dressed(
+                Box("Block " + std::to_string(blocks.size() + 1), {x, 0.6f, z}, {1.2f, 1.2f, 1.2f}),
+                looks.block));
     // Between the rows of birth places, so nobody is born inside a hole or a block.
     for (float x : {-16.5f, -5.5f, 5.5f, 16.5f})
-        for (float z : {-16.5f, -5.5f, 5.5f, 16.5f})
-            holes.push_back(
-                {{"name", "Hole " + std::to_string(holes.size() + 1)},
-                 {"layer", 11},
-                 {"position", {x, 0, z}},
-                 {"components",
-                  {{{"type", "BoxCollider"},
-                    {"isTrigger", true},
-                    {"center", {0, 0.5, 0}},
-                    {"size", {2.4, 1, 2.4}}},
-                   {{"type", "ScoreHole"}, {"waitTime", 1}, {"layer", 256}, {"score", 3}}}}});
+        for (float z : {-16.5f, -5.5f, 5.5f, 16.5f}) {
+            const std::string name = "Hole " + std::to_string(holes.size() + 1);
+            holes.push_back({{"name", name},
+                             {"layer", 11},
+                             {"position", {x, 0, z}},
+                             {"components",
+                              {{{"type", "BoxCollider"},
+                                {"isTrigger", true},
+                                {"center", {0, 0.5, 0}},
+                                {"size", {2.4, 1, 2.4}}},
+                               {{"type", "ScoreHole"},
+                                {"waitTime", 1},
+                                {"layer", 256},
+                                {"score", 3},
+                                {"puff", "Holes/" + name + "/Puff"}}}},
+                             {"children", looks.holeChildren}});
+        }
     for (int i = 0; i < 8; ++i)
         for (int j = 0; j < 8; ++j) {
             const float x = (i - 3.5f) * kBirthStep, z = (j - 3.5f) * kBirthStep;
@@ -81,7 +131,8 @@ inline nlohmann::json LargeArenaLevel() {
             const float yaw = std::atan2(-x, -z) * 180.0f / 3.14159265f;  // facing the middle
             births.push_back({{"name", name},
                               {"position", {x, 0, z}},
-                              {"rotation", {0, yaw < 0 ? yaw + 360 : yaw, 0}}});
+                              {"rotation", {0, yaw < 0 ? yaw + 360 : yaw, 0}},
+                              {"children", looks.birthChildren}});
             bornPlaces.push_back("Births/" + name);
         }
     return {{"template",
@@ -91,7 +142,7 @@ inline nlohmann::json LargeArenaLevel() {
                  {"bornPlaces", bornPlaces},
                  {"setting", "settings/level"}}}},
               {"children",
-               {Box("Floor", {0, -0.25f, 0}, {2 * kHalf, 0.5f, 2 * kHalf}),
+               {Dressed(Box("Floor", {0, -0.25f, 0}, {2 * kHalf, 0.5f, 2 * kHalf}), looks.floor),
                 {{"name", "Walls"}, {"children", walls}},
                 {{"name", "Blocks"}, {"children", blocks}},
                 {{"name", "Holes"}, {"children", holes}},
@@ -131,8 +182,11 @@ inline std::filesystem::path MakeLargeArenaRoot(const std::filesystem::path& shi
         else
             fs::create_symlink(fs::absolute(e.path()), to);
     }
+    const nlohmann::json yard = nlohmann::json::parse(
+        large_arena::ReadFile(shipped / (std::string(kYardLevel) + ".json")), nullptr, true,
+        /*ignore_comments=*/true);
     fs::create_directories((r / kLargeLevel).parent_path());
-    std::ofstream(r / (std::string(kLargeLevel) + ".json")) << LargeArenaLevel().dump(2);
+    std::ofstream(r / (std::string(kLargeLevel) + ".json")) << LargeArenaLevel(yard).dump(2);
     std::ofstream(r / (std::string(kLargeScene) + ".json"))
         << WithOnlyLevel(large_arena::ReadFile(shipped / "scenes/main.json"), kLargeLevel);
     return r;
