@@ -1,48 +1,64 @@
-// A rendered frame of a match: the arena of the default level (floor, walls, blocks, holes
-// with their rims, birth marks) and N guys of 16 limbs each plus a face mark, moving every
-// frame, seen by a camera like the game's. Drawn offscreen at 1280 x 720 in a hidden window
-// on SDL's offscreen driver, Mesa's llvmpipe unless the environment asks otherwise.
+// A rendered frame of real matches: the default match as the game loads it (the shipped
+// scene's first arena and its eight guys, dressed by the content tools, their dust, stars
+// and the holes' puffs) and the 64 guys of the large arena (large_arena.h). Each case plays
+// its match headless from the start with seed 7, as `knockhaul --headless --seed 7` does,
+// the particles simulated as in a window. From a few seconds into the match on, when guys
+// lie fainted, are dragged and dropped into holes, each frame the world has stepped is
+// drawn offscreen at 1280 x 720 through the game's camera, in a hidden window on SDL's
+// offscreen driver (Mesa's llvmpipe unless the environment asks otherwise). Drawing never
+// changes the match; the window's names and leaderboard (ImGui) are not drawn.
 //
-//   RenderBuild/N   the renderer's own CPU per frame: gathering the mesh renderers into
-//                   instances and batches (us_build), and with the GL calls that submit
-//                   them (us_submit); draw calls, triangles, instances; allocations per frame
-//   RenderFrame/N   the whole frame until the picture is done (glFinish): ms_frame and fps,
-//                   what llvmpipe makes of it
-//   RenderHeadless/N  the render step without a renderer, as headless runs have it
+//   RenderMatch/N   one iteration a frame of the match of N guys; its time is the whole frame
+//                   until the picture is done (glFinish), what llvmpipe makes of it, and its
+//                   CPU the submitting thread's CPU time in that frame, the driver's included
+//     us_build          the renderer's own CPU: gathering the mesh renderers into instances
+//                       and batches
+//     us_submit         the same with the GL calls that submit them (the driver's work inside
+//                       those calls included)
+//     ms_frame, fps     from the start of the draw until glFinish
+//     draw_calls, shadow_draws, triangles, instances, particles   per frame
+//     allocs_per_frame  heap allocations while drawing
+//     guys              in the match's roster
+//   RenderHeadless  the render step without a renderer, as headless runs have it
 //
-// Set KH_BENCH_SCREENSHOT=folder to save each scene's last frame there as a PNG.
+// Set KH_BENCH_SCREENSHOT=folder to save each case's last frame there as a PNG.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "allocation_counter.h"
-#include "engine/render/camera.h"
-#include "engine/render/mesh_renderer.h"
-#include "engine/render/render_settings.h"
+#include "app/headless.h"
+#include "app/registration.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/render/particle_system.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
-#include "engine/runtime/engine.h"
-#include "engine/scene/game_object.h"
-#include "engine/scene/world.h"
+#include "game/match/game_reset.h"
+#include "game/match/player_controller.h"
+#include "large_arena.h"
+#include "toolkit/core/event_manager.h"
 
 namespace {
 
-using engine::Color;
-using engine::GameObject;
-using engine::MeshKind;
-using engine::MeshRenderer;
-using engine::Vector3;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWidth = 1280, kHeight = 720;
+constexpr uint64_t kSeed = 7;
+// Seconds of the match played before the measured frames: by then guys have fainted and
+// the first are being dragged to a hole (seed 7: the first delivery at about 11 s).
+constexpr double kWarmup = 8;
+// Frames drawn unmeasured just before, so that buffers and the shadow map are made.
+constexpr int kUnmeasuredFrames = 30;
+// Measured frames: ten seconds of the match, deliveries and rebirths included.
+constexpr int kFrames = 600;
 
 struct Gpu {
     std::unique_ptr<engine::Window> window;
@@ -69,154 +85,47 @@ Gpu* SharedGpu() {
     return gpu;
 }
 
-MeshRenderer& Add(GameObject& o, MeshKind kind, const Color& color) {
-    MeshRenderer& r = o.AddComponent<MeshRenderer>();
-    r.mesh = kind;
-    r.material.color = color;
-    return r;
+// Game time when the current run's match started (negative before), and its roster then:
+// every birth place's guy.
+double matchStart = -1;
+size_t matchGuys = 0;
+
+void Setup() {
+    static const bool done = [] {
+        engine::Log::SetEcho(false);
+        app::RegisterAllTypes();
+        // Listeners stay for the process; each run sets the start anew.
+        Korvel::EventManager::GameType.Add([](bool running) {
+            if (!running || matchStart >= 0) return;
+            matchStart = engine::Time::time();
+            matchGuys = PlayerController::Players.size();
+        });
+        return true;
+    }();
+    (void)done;
 }
 
-GameObject& Object(const std::string& name, const Vector3& at,
-                   engine::Transform* parent = nullptr) {
-    GameObject& o = engine::World::Get().CreateObject(name, parent);
-    o.transform().localPosition(at);
-    return o;
-}
-
-void Box(const std::string& name, const Vector3& at, const Vector3& size, const Color& color) {
-    Add(Object(name, at), MeshKind::Box, color).size = size;
-}
-
-// A hole: a dark pit read as a hole (unlit, no shadow of its own) inside a rim.
-void Hole(const Vector3& at, float size) {
-    MeshRenderer& pit =
-        Add(Object("Hole", at + Vector3(0, 0.005f, 0)), MeshKind::Plane, {0.02f, 0.02f, 0.03f, 1});
-    pit.size = {size, 1, size};
-    pit.material.unlit = true;
-    pit.castShadows = false;
-    const float h = size * 0.5f + 0.1f;
-    for (const auto& [offset, extent] :
-         {std::pair{Vector3(0, 0, h), Vector3(size + 0.4f, 0.1f, 0.2f)},
-          std::pair{Vector3(0, 0, -h), Vector3(size + 0.4f, 0.1f, 0.2f)},
-          std::pair{Vector3(h, 0, 0), Vector3(0.2f, 0.1f, size)},
-          std::pair{Vector3(-h, 0, 0), Vector3(0.2f, 0.1f, size)}})
-        Box("Rim", at + offset + Vector3(0, 0.05f, 0), extent, {0.85f, 0.8f, 0.7f, 1});
-}
-
-void BirthMark(const Vector3& at) {
-    MeshRenderer& mark =
-        Add(Object("Birth", at + Vector3(0, 0.004f, 0)), MeshKind::Plane, {0.9f, 0.9f, 0.95f, 1});
-    mark.size = {0.9f, 1, 0.9f};
-    mark.material.unlit = true;
-    mark.castShadows = false;
-    mark.receiveShadows = false;
-}
-
-// The bones of the shipped guy (templates/guys/rival.json, its puppet's colliders), placed
-// as it stands: 13 capsules and 3 spheres.
-struct Bone {
-    const char* name;
-    Vector3 at;
-    MeshKind kind;
-    float radius, height;
-    int direction;
-};
-constexpr Bone kBones[] = {
-    {"Hips", {0, 0.95f, 0}, MeshKind::Capsule, 0.11f, 0.26f, 0},
-    {"Spine", {0, 1.13f, 0}, MeshKind::Capsule, 0.12f, 0.25f, 1},
-    {"Spine2", {0, 1.37f, 0}, MeshKind::Capsule, 0.13f, 0.26f, 1},
-    {"Head", {0, 1.62f, 0}, MeshKind::Sphere, 0.11f, 0, 1},
-    {"LeftArm", {-0.2f, 1.3f, 0}, MeshKind::Capsule, 0.05f, 0.28f, 1},
-    {"LeftForeArm", {-0.2f, 1.03f, 0}, MeshKind::Capsule, 0.045f, 0.26f, 1},
-    {"LeftHand", {-0.2f, 0.85f, 0}, MeshKind::Sphere, 0.045f, 0, 1},
-    {"RightArm", {0.2f, 1.3f, 0}, MeshKind::Capsule, 0.05f, 0.28f, 1},
-    {"RightForeArm", {0.2f, 1.03f, 0}, MeshKind::Capsule, 0.045f, 0.26f, 1},
-    {"RightHand", {0.2f, 0.85f, 0}, MeshKind::Sphere, 0.045f, 0, 1},
-    {"LeftUpLeg", {-0.1f, 0.72f, 0}, MeshKind::Capsule, 0.065f, 0.42f, 1},
-    {"LeftLeg", {-0.1f, 0.3f, 0}, MeshKind::Capsule, 0.055f, 0.42f, 1},
-    {"LeftFoot", {-0.1f, 0.05f, 0.06f}, MeshKind::Capsule, 0.045f, 0.22f, 2},
-    {"RightUpLeg", {0.1f, 0.72f, 0}, MeshKind::Capsule, 0.065f, 0.42f, 1},
-    {"RightLeg", {0.1f, 0.3f, 0}, MeshKind::Capsule, 0.055f, 0.42f, 1},
-    {"RightFoot", {0.1f, 0.05f, 0.06f}, MeshKind::Capsule, 0.045f, 0.22f, 2},
-};
-
-struct Scene {
-    std::vector<engine::Transform*> guys;
-    std::vector<engine::Transform*> limbs;
-};
-
-engine::Transform& Guy(const Vector3& at, const Color& color) {
-    GameObject& root = Object("Guy", at);
-    for (const Bone& b : kBones) {
-        MeshRenderer& r = Add(Object(b.name, b.at, &root.transform()), b.kind, color);
-        r.radius = b.radius;
-        r.height = b.height;
-        r.direction = b.direction;
-    }
-    // The face side: a dark visor on the front of the head.
-    MeshRenderer& face = Add(Object("Face", {0, 1.64f, 0.09f}, &root.transform()), MeshKind::Box,
-                             {0.1f, 0.1f, 0.12f, 1});
-    face.size = {0.14f, 0.05f, 0.04f};
-    face.material.unlit = true;
-    return root.transform();
-}
-
-// The default level's yard (20 x 20 m, 8 birth places, 3 holes, 2 blocks) with 8 guys, or a
-// 48 x 48 m arena of the same density with 64.
-Scene BuildScene(int guys) {
-    engine::ResetEngine();
-    Scene scene;
-    const float half = guys <= 8 ? 10 : 24;
-    engine::RenderSettings& look = Object("Look", {}).AddComponent<engine::RenderSettings>();
-    look.fogStart = 40;
-    look.fogEnd = 160;
-    Box("Floor", {0, -0.25f, 0}, {2 * half, 0.5f, 2 * half}, {0.55f, 0.62f, 0.5f, 1});
-    const Color wall{0.75f, 0.72f, 0.68f, 1};
-    Box("North", {0, 0.6f, half - 0.25f}, {2 * half, 1.2f, 0.5f}, wall);
-    Box("South", {0, 0.6f, -half + 0.25f}, {2 * half, 1.2f, 0.5f}, wall);
-    Box("East", {half - 0.25f, 0.6f, 0}, {0.5f, 1.2f, 2 * half - 1}, wall);
-    Box("West", {-half + 0.25f, 0.6f, 0}, {0.5f, 1.2f, 2 * half - 1}, wall);
-    const Color block{0.6f, 0.55f, 0.5f, 1};
-    if (guys <= 8) {
-        Box("Block", {-4, 0.6f, 0}, {1.2f, 1.2f, 1.2f}, block);
-        Box("Block", {4, 0.6f, 0}, {1.2f, 1.2f, 1.2f}, block);
-        for (float x : {-7.0f, 0.0f, 7.0f}) Hole({x, 0, 0}, 2.4f);
-    } else {
-        for (float x : {-11.0f, 0.0f, 11.0f})
-            for (float z : {-11.0f, 0.0f, 11.0f})
-                Box("Block", {x, 0.6f, z}, {1.2f, 1.2f, 1.2f}, block);
-        for (float x : {-16.5f, -5.5f, 5.5f, 16.5f})
-            for (float z : {-16.5f, -5.5f, 5.5f, 16.5f}) Hole({x, 0, z}, 2.4f);
-    }
-    const int side = guys <= 8 ? 4 : 8;
-    const float step = guys <= 8 ? 4.5f : 5.5f;
-    for (int i = 0; i < guys; ++i) {
-        const Vector3 at{
-            (static_cast<float>(i % side) - (side - 1) * 0.5f) * step, 0,
-            (static_cast<float>(i / side) - ((guys + side - 1) / side - 1) * 0.5f) * 3.5f};
-        BirthMark(at);
-        engine::Transform& guy =
-            Guy(at + Vector3(0.8f, 0, 0.8f),
-                i == 0 ? Color{0.2f, 0.45f, 1, 1} : Color{0.95f, 0.25f, 0.2f, 1});
-        scene.guys.push_back(&guy);
-        for (int c = 0; c < guy.childCount(); ++c) scene.limbs.push_back(&guy.GetChild(c));
-    }
-    GameObject& camera = Object("Camera", guys <= 8 ? Vector3(0, 13, -15) : Vector3(0, 34, -36));
-    camera.transform().LookAt({0, 0, 0});
-    engine::Camera& c = camera.AddComponent<engine::Camera>();
-    c.mainCamera(true);
-    c.fieldOfView(40);
-    return scene;
-}
-
-// Every guy turns and every limb swings a little: every transform is dirty each frame, as
-// in a match.
-void Move(const Scene& scene, int frame) {
-    const float t = static_cast<float>(frame) / 60.0f;
-    for (size_t i = 0; i < scene.guys.size(); ++i)
-        scene.guys[i]->localEulerAngles({0, t * 40 + static_cast<float>(i) * 30, 0});
-    for (size_t i = 0; i < scene.limbs.size(); ++i)
-        scene.limbs[i]->localEulerAngles({std::sin(t * 6 + static_cast<float>(i)) * 20, 0, 0});
+// Plays `scene` ("": the default match) from its start, headless, with particles; after
+// each frame from `fromSeconds` into the match on, calls `frame` until it returns false.
+// The run's error, or empty when `frame` ended it.
+std::string Play(const std::string& scene, double fromSeconds, const std::function<bool()>& frame) {
+    Setup();
+    ResetGame();
+    // After the reset, which drops every system a run added.
+    engine::ParticleSystem::SetSimulating(true);
+    matchStart = -1;
+    bool ended = false;
+    const app::HeadlessResult result =
+        app::RunHeadless({.seed = kSeed, .scene = scene, .afterFrame = [&] {
+                              if (matchStart < 0 || engine::Time::time() - matchStart < fromSeconds)
+                                  return true;
+                              ended = !frame();
+                              return !ended;
+                          }});
+    engine::ParticleSystem::SetSimulating(false);
+    ResetGame();
+    if (result.status != 0) return "the headless run stopped: " + result.error;
+    return ended ? "" : "the match ended before the frames were drawn";
 }
 
 void MaybeSave(engine::Renderer& renderer, int guys) {
@@ -227,49 +136,39 @@ void MaybeSave(engine::Renderer& renderer, int guys) {
     if (!renderer.Screenshot(path, &error)) std::fprintf(stderr, "-- %s\n", error.c_str());
 }
 
-void Report(benchmark::State& state, const engine::Renderer::Stats& s) {
-    state.counters["draw_calls"] = s.drawCalls;
-    state.counters["shadow_draws"] = s.shadowDrawCalls;
-    state.counters["triangles"] = static_cast<double>(s.triangles);
-    state.counters["instances"] = s.instances;
-}
+// Sums of the measured frames.
+struct Totals {
+    double build = 0, submit = 0, frame = 0;
+    double drawCalls = 0, shadowDraws = 0, triangles = 0, instances = 0, particles = 0;
+    uint64_t allocations = 0;
 
-void RenderBuild(benchmark::State& state) {
-    Gpu* gpu = SharedGpu();
-    if (!gpu->renderer) {
-        state.SkipWithError("no OpenGL 3.3 core context");
-        return;
+    void Add(const engine::Renderer::Stats& s, double frameSeconds, uint64_t allocs) {
+        build += s.buildMilliseconds;
+        submit += s.cpuMilliseconds;
+        frame += frameSeconds;
+        drawCalls += s.drawCalls;
+        shadowDraws += s.shadowDrawCalls;
+        triangles += static_cast<double>(s.triangles);
+        instances += s.instances;
+        particles += s.particles;
+        allocations += allocs;
     }
-    engine::Renderer& renderer = *gpu->renderer;
-    const Scene scene = BuildScene(static_cast<int>(state.range(0)));
-    int frame = 0;
-    for (int i = 0; i < 5; ++i) {
-        Move(scene, frame++);
-        renderer.DrawOffscreen(kWidth, kHeight);
+    void Report(benchmark::State& state, int64_t frames) const {
+        const double n = static_cast<double>(frames);
+        state.counters["us_build"] = build * 1000 / n;
+        state.counters["us_submit"] = submit * 1000 / n;
+        state.counters["ms_frame"] = frame * 1000 / n;
+        state.counters["fps"] = frame > 0 ? n / frame : 0;
+        state.counters["draw_calls"] = drawCalls / n;
+        state.counters["shadow_draws"] = shadowDraws / n;
+        state.counters["triangles"] = triangles / n;
+        state.counters["instances"] = instances / n;
+        state.counters["particles"] = particles / n;
+        state.counters["allocs_per_frame"] = static_cast<double>(allocations) / n;
     }
-    double build = 0, submit = 0;
-    const uint64_t allocsBefore = bench::Allocations();
-    for (auto _ : state) {
-        Move(scene, frame++);
-        renderer.DrawOffscreen(kWidth, kHeight);
-        build += renderer.stats().buildMilliseconds;
-        submit += renderer.stats().cpuMilliseconds;
-        // Not timed: the GPU's share, so that frames do not pile up in the driver.
-        state.PauseTiming();
-        renderer.Finish();
-        state.ResumeTiming();
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["us_build"] = build * 1000 / n;
-    state.counters["us_submit"] = submit * 1000 / n;
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(bench::Allocations() - allocsBefore) / n;
-    Report(state, renderer.stats());
-    engine::ResetEngine();
-}
-BENCHMARK(RenderBuild)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond);
+};
 
-void RenderFrame(benchmark::State& state) {
+void RenderMatch(benchmark::State& state) {
     Gpu* gpu = SharedGpu();
     if (!gpu->renderer) {
         state.SkipWithError("no OpenGL 3.3 core context");
@@ -277,39 +176,68 @@ void RenderFrame(benchmark::State& state) {
     }
     engine::Renderer& renderer = *gpu->renderer;
     const int guys = static_cast<int>(state.range(0));
-    const Scene scene = BuildScene(guys);
-    int frame = 0;
-    for (int i = 0; i < 5; ++i) {
-        Move(scene, frame++);
-        renderer.DrawOffscreen(kWidth, kHeight);
-        renderer.Finish();
+    std::unique_ptr<bench::LargeArena> arena;
+    if (guys > 8) arena = std::make_unique<bench::LargeArena>();
+    // The match's own frames draw nothing: the frames measured here are drawn after them.
+    engine::RenderSystem::Get().renderer(nullptr);
+
+    Totals totals;
+    int unmeasured = kUnmeasuredFrames;
+    const std::string error =
+        Play(guys > 8 ? bench::kLargeScene : "", kWarmup - kUnmeasuredFrames / 60.0, [&] {
+            if (unmeasured > 0) {
+                --unmeasured;
+                renderer.DrawOffscreen(kWidth, kHeight);
+                renderer.Finish();
+                return true;
+            }
+            // Only the draw is timed, so the CPU column is the submitting thread's time in
+            // it (the driver's share on that thread included, its waits not).
+            if (state.iterations() > 0) state.ResumeTiming();
+            if (!state.KeepRunning()) return false;
+            const uint64_t allocsBefore = bench::Allocations();
+            const Clock::time_point start = Clock::now();
+            renderer.DrawOffscreen(kWidth, kHeight);
+            renderer.Finish();
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            state.SetIterationTime(seconds);
+            totals.Add(renderer.stats(), seconds, bench::Allocations() - allocsBefore);
+            state.PauseTiming();
+            // The last frame: the picture is still there to be read.
+            if (state.iterations() == state.max_iterations) MaybeSave(renderer, guys);
+            return true;
+        });
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
     }
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        Move(scene, frame++);
-        renderer.DrawOffscreen(kWidth, kHeight);
-        renderer.Finish();
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    MaybeSave(renderer, guys);
-    Report(state, renderer.stats());
-    state.counters["fps"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    engine::ResetEngine();
+    totals.Report(state, state.iterations());
+    state.counters["guys"] = static_cast<double>(matchGuys);
 }
-BENCHMARK(RenderFrame)->Arg(8)->Arg(64)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(RenderMatch)
+    ->Arg(8)
+    ->Arg(64)
+    ->Iterations(kFrames)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void RenderHeadless(benchmark::State& state) {
     engine::Renderer* attached = engine::RenderSystem::Get().renderer();
     engine::RenderSystem::Get().renderer(nullptr);
-    BuildScene(static_cast<int>(state.range(0)));
-    for (auto _ : state) engine::RenderSystem::Get().OnRender();
-    state.counters["mesh_renderers"] =
-        static_cast<double>(engine::RenderSystem::Get().meshRenderers().size());
+    size_t meshRenderers = 0;
+    const std::string error = Play("", kWarmup, [&] {
+        for (auto _ : state) engine::RenderSystem::Get().OnRender();
+        meshRenderers = engine::RenderSystem::Get().meshRenderers().size();
+        return false;
+    });
     engine::RenderSystem::Get().renderer(attached);
-    engine::ResetEngine();
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    state.counters["mesh_renderers"] = static_cast<double>(meshRenderers);
 }
-BENCHMARK(RenderHeadless)->Arg(64)->Unit(benchmark::kNanosecond);
+BENCHMARK(RenderHeadless)->Unit(benchmark::kNanosecond);
 
 }  // namespace
 
