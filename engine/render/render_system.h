@@ -36,8 +36,8 @@ class Renderer;
 enum class ParticleBlend : uint8_t { Alpha, Additive };
 
 // One particle system's live particles, as arrays (or members of an array of structs:
-// each array has its own stride in bytes). Drawn as camera-facing round soft sprites, the
-// whole system in one draw call.
+// each array has its own stride in bytes). Drawn as camera-facing round soft sprites, in
+// one draw call with every other system of the same blend.
 struct ParticleDraw {
     const Vector3* positions = nullptr;  ///< world space, the sprites' centres
     size_t positionStride = sizeof(Vector3);

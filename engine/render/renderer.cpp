@@ -38,6 +38,12 @@
 // instances in a single upload. Casters come first in each batch, so the shadow pass draws
 // a prefix of the same instances and uploads nothing of its own.
 //
+// Particles go the same way: every guy carries three systems, so a draw per system would
+// make the sprites the frame's largest count of draw calls. The sprites of all systems are
+// one draw per blend, the alpha-blended ones in the systems' order, then the additive ones:
+// sums do not care about order, so drawing them last costs nothing and keeps a glow from
+// being dimmed by dust that happens to come after it.
+//
 // The shadow map is fitted to a sphere around what is drawn within the shadow distance,
 // its radius rounded up to a metre and its centre snapped to whole texels in light space:
 // a guy jumping or a camera turning does not make every shadow edge crawl.
@@ -103,10 +109,6 @@ struct Renderer::Impl final : ParticleSink {
         Vector4 centerSize;
         Vector4 color;
     };
-    struct ParticleRange {
-        size_t first, count;
-        ParticleBlend blend;
-    };
 
     // -- made once --
     GLuint meshProgram = 0, shadowProgram = 0, particleProgram = 0, lineProgram = 0;
@@ -136,8 +138,9 @@ struct Renderer::Impl final : ParticleSink {
     std::vector<Instance> upload;
     std::unordered_map<const MeshCollider*, ColliderMesh> colliderMeshes;
     std::unordered_map<std::string, Texture> textures;
-    std::vector<ParticleVertex> particleData;
-    std::vector<ParticleRange> particleRanges;
+    // By ParticleBlend: the alpha ones, then the additive ones, which join the first for
+    // the upload.
+    std::array<std::vector<ParticleVertex>, 2> particleData;
     Ref<Camera> camera;
     uint64_t frame = 0;
 
@@ -363,7 +366,7 @@ void Renderer::Impl::Gather(Bounds& drawnBounds, bool& any, int& count) {
 
 void Renderer::Impl::Draw(const ParticleDraw& system) {
     if (!system.count || !system.positions) return;
-    const size_t first = particleData.size();
+    std::vector<ParticleVertex>& out = particleData[system.blend == ParticleBlend::Additive];
     const auto* positions = reinterpret_cast<const uint8_t*>(system.positions);
     const auto* sizes = reinterpret_cast<const uint8_t*>(system.sizes);
     const auto* colors = reinterpret_cast<const uint8_t*>(system.colors);
@@ -373,9 +376,8 @@ void Renderer::Impl::Draw(const ParticleDraw& system) {
             sizes ? *reinterpret_cast<const float*>(sizes + i * system.sizeStride) : 0.1f;
         const Color c = colors ? *reinterpret_cast<const Color*>(colors + i * system.colorStride)
                                : Color::White();
-        particleData.push_back({Vector4(p, size), Vector4(c.r, c.g, c.b, c.a)});
+        out.push_back({Vector4(p, size), Vector4(c.r, c.g, c.b, c.a)});
     }
-    particleRanges.push_back({first, system.count, system.blend});
 }
 
 // ---------------------------------------------------------------- drawing
@@ -630,12 +632,15 @@ void Renderer::DrawView(Camera* camera, int width, int height, uint32_t framebuf
         glEnable(GL_BLEND);
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
-        s.particleData.clear();
-        s.particleRanges.clear();
+        std::vector<Impl::ParticleVertex>& alpha = s.particleData[0];
+        std::vector<Impl::ParticleVertex>& additive = s.particleData[1];
+        alpha.clear();
+        additive.clear();
         if (ParticleSource source = RenderSystem::Get().particleSource()) source(s);
-        if (!s.particleRanges.empty()) {
-            s.particles.Fill(s.particleData.data(),
-                             s.particleData.size() * sizeof(Impl::ParticleVertex));
+        const size_t alphaCount = alpha.size(), additiveCount = additive.size();
+        if (alphaCount + additiveCount > 0) {
+            alpha.insert(alpha.end(), additive.begin(), additive.end());
+            s.particles.Fill(alpha.data(), alpha.size() * sizeof(Impl::ParticleVertex));
             glUseProgram(s.particleProgram);
             glUniformMatrix4fv(s.particleViewProjection, 1, GL_FALSE, &viewProjection[0][0]);
             const Vector3 right = camera->transform().right(), up = camera->transform().up();
@@ -643,21 +648,22 @@ void Renderer::DrawView(Camera* camera, int width, int height, uint32_t framebuf
             glUniform3fv(s.particleUp, 1, &up[0]);
             glBindVertexArray(s.particleVao);
             glBindBuffer(GL_ARRAY_BUFFER, s.particles.name());
-            for (const Impl::ParticleRange& range : s.particleRanges) {
-                if (range.blend == ParticleBlend::Additive)
-                    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-                else
-                    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-                const size_t base = range.first * sizeof(Impl::ParticleVertex);
+            const auto drawSprites = [&](size_t first, size_t count) {
+                if (count == 0) return;
+                const size_t base = first * sizeof(Impl::ParticleVertex);
                 glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(Impl::ParticleVertex),
                                       reinterpret_cast<const void*>(base));
                 glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(Impl::ParticleVertex),
                                       reinterpret_cast<const void*>(base + sizeof(Vector4)));
-                glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(range.count));
+                glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(count));
                 ++stats_.drawCalls;
-                stats_.particles += static_cast<int32_t>(range.count);
-                stats_.triangles += 2 * static_cast<int64_t>(range.count);
-            }
+                stats_.particles += static_cast<int32_t>(count);
+                stats_.triangles += 2 * static_cast<int64_t>(count);
+            };
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            drawSprites(0, alphaCount);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+            drawSprites(alphaCount, additiveCount);
         }
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glUseProgram(s.meshProgram);

@@ -233,18 +233,8 @@ TEST_F(RenderTest, BlendedRenderersBatchApartFromOpaqueOnes) {
     EXPECT_EQ(renderer().stats().batches, 2);
 }
 
-void TwoParticleSystems(ParticleSink& sink) {
-    static Vector3 positions[30];
-    static float sizes[30];
-    static Color colors[30];
-    for (int i = 0; i < 30; ++i) {
-        positions[i] = {static_cast<float>(i % 6) * 0.1f - 0.25f,
-                        3 + static_cast<float>(i / 6) * 0.1f, 0};
-        sizes[i] = 0.5f;
-        colors[i] = {1, 1, 1, 1};
-    }
-    sink.Draw({positions, sizeof(Vector3), sizes, sizeof(float), colors, sizeof(Color), 30,
-               ParticleBlend::Additive});
+// An alpha-blended system on each side of an additive one, each handed over in turn.
+void ThreeParticleSystems(ParticleSink& sink) {
     // An array of structs, through the strides.
     struct Particle {
         Vector3 position;
@@ -252,22 +242,40 @@ void TwoParticleSystems(ParticleSink& sink) {
         Color color;
         float size;
     };
-    static Particle smoke[5];
-    for (int i = 0; i < 5; ++i) smoke[i] = {{2, 3, 0}, 0, {0, 0, 0, 0.5f}, 1};
-    sink.Draw({&smoke[0].position, sizeof(Particle), &smoke[0].size, sizeof(Particle),
-               &smoke[0].color, sizeof(Particle), 5, ParticleBlend::Alpha});
+    static Particle left[5];
+    for (int i = 0; i < 5; ++i) left[i] = {{-2, 3, 0}, 0, {0, 0, 0, 0.5f}, 1};
+    sink.Draw({&left[0].position, sizeof(Particle), &left[0].size, sizeof(Particle), &left[0].color,
+               sizeof(Particle), 5, ParticleBlend::Alpha});
+    // As many as each smoke: drawn from the wrong place, they would be a smoke added on.
+    // Grey and opaque: laid over the sky instead of added to it, they would darken it.
+    static Vector3 positions[5];
+    static float sizes[5];
+    static Color colors[5];
+    for (int i = 0; i < 5; ++i) {
+        positions[i] = {static_cast<float>(i) * 0.05f - 0.1f, 3, 0};
+        sizes[i] = 0.5f;
+        colors[i] = {0.4f, 0.4f, 0.4f, 1};
+    }
+    sink.Draw({positions, sizeof(Vector3), sizes, sizeof(float), colors, sizeof(Color), 5,
+               ParticleBlend::Additive});
+    static Particle right[5];
+    for (int i = 0; i < 5; ++i) right[i] = {{2, 3, 0}, 0, {0, 0, 0, 0.5f}, 1};
+    sink.Draw({&right[0].position, sizeof(Particle), &right[0].size, sizeof(Particle),
+               &right[0].color, sizeof(Particle), 5, ParticleBlend::Alpha});
 }
 
-TEST_F(RenderTest, ParticlesAreOneDrawCallPerSystemAndBlend) {
+TEST_F(RenderTest, ParticlesAreOneDrawCallPerBlendWhateverTheSystems) {
     Camera& camera = AddCamera({0, 3, -4}, {0, 3, 0});
-    RenderSystem::Get().particleSource(&TwoParticleSystems);
+    RenderSystem::Get().particleSource(&ThreeParticleSystems);
     const Bitmap image = Draw();
     RenderSystem::Get().particleSource(nullptr);
     const Renderer::Stats& s = renderer().stats();
-    EXPECT_EQ(s.particles, 35);
+    EXPECT_EQ(s.particles, 15);
     EXPECT_EQ(s.drawCalls, 2);
-    // Additive white over the sky: brighter. Half-black smoke: darker.
-    EXPECT_GT(At(image, {0, 3.2f, 0}).luminance(), Srgb(kSky).luminance() + 40);
+    // Each system where it was, in its own blend: the additive grey brightens the sky, the
+    // half-black smoke darkens it.
+    EXPECT_GT(At(image, {0, 3, 0}).luminance(), Srgb(kSky).luminance() + 40);
+    EXPECT_LT(At(image, {-2, 3, 0}).luminance(), Srgb(kSky).luminance() - 20);
     EXPECT_LT(At(image, {2, 3, 0}).luminance(), Srgb(kSky).luminance() - 20);
     (void)camera;
 }
