@@ -230,12 +230,13 @@ TEST_F(ScoreHoleTest, AHoleDestroyedByASceneReloadLeavesTheRegistry) {
     engine::World::Get().SetBuildScene(0, "Arena", [](engine::Scene&) { Hole({1, 0, 1}); });
     engine::World::Get().LoadSceneNow(0);
     ASSERT_EQ(ScoreHole::All().size(), 1u);
-    ScoreHole* before = ScoreHole::All()[0].Get();
+    // By handle, not by address: the new hole may well be allocated where the old one was.
+    const engine::Ref<ScoreHole> before = ScoreHole::All()[0];
     engine::World::Get().LoadScene(0);
     Step(1);
     ASSERT_EQ(ScoreHole::All().size(), 1u);
-    EXPECT_NE(ScoreHole::All()[0].Get(), before);
-    EXPECT_NE(ScoreHole::All()[0].Get(), nullptr);
+    EXPECT_FALSE(before.Alive());
+    EXPECT_TRUE(ScoreHole::All()[0].Alive());
 }
 
 TEST_F(ScoreHoleTest, ContentSetsTheWaitFieldsAndTheScore) {
