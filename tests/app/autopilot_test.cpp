@@ -33,6 +33,7 @@ struct Case {
     std::vector<engine::Vector3> holes;  // 2 x 2 trigger boxes
     float cameraYaw;
     engine::Vector2 way;  // the world (X, Z) the stick must walk along; (0, 0) at rest
+    friend void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 };
 
 class AutopilotTest : public guytest::GuySceneTest, public ::testing::WithParamInterface<Case> {

@@ -136,6 +136,7 @@ struct BrokenFlow {
     bool pages;
     bool deaf;
     const char* error;
+    friend void PrintTo(const BrokenFlow& c, std::ostream* os) { *os << c.what; }
 };
 
 class HeadlessBrokenFlowTest : public HeadlessFlowTest,

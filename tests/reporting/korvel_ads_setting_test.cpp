@@ -33,6 +33,7 @@ struct Delay {
     const char* name;
     UDateTime::DateTime now;
     bool show;
+    friend void PrintTo(const Delay& c, std::ostream* os) { *os << c.name; }
 };
 
 class ShowAdsTest : public ::testing::TestWithParam<Delay> {};

@@ -79,6 +79,9 @@ TEST_F(ScreenTest, TheSecretKeysAndTheDeveloperKeyAreOnlyShownMasked) {
 struct MaskCase {
     const char* secret;
     const char* shown;
+    friend void PrintTo(const MaskCase& c, std::ostream* os) {
+        *os << ::testing::PrintToString(c.secret);
+    }
 };
 
 class MaskTest : public ::testing::TestWithParam<MaskCase> {};
@@ -97,6 +100,9 @@ INSTANTIATE_TEST_SUITE_P(Keys, MaskTest,
 struct TitleCase {
     const char* version;
     const char* title;
+    friend void PrintTo(const TitleCase& c, std::ostream* os) {
+        *os << ::testing::PrintToString(c.version);
+    }
 };
 
 class AppsFlyerTitleTest : public ::testing::TestWithParam<TitleCase> {};

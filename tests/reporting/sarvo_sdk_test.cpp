@@ -27,6 +27,7 @@ struct FacadeCase {
     std::optional<double> score;
     std::optional<bool> completion;
     nlohmann::json properties;
+    friend void PrintTo(const FacadeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class FacadeTest : public ReportingTest, public ::testing::WithParamInterface<FacadeCase> {};

@@ -54,6 +54,7 @@ struct Refusal {
     std::string text;
     const char* field;
     const char* expected;  // a part of what the refusal says
+    friend void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
 };
 
 class SettingsRefusalTest : public ReportingTest, public ::testing::WithParamInterface<Refusal> {};

@@ -26,6 +26,9 @@ TEST(UDateTimeTest, WritesIso8601WithoutAZone) {
 struct Readable {
     const char* text;
     UDateTime::DateTime expected;
+    friend void PrintTo(const Readable& c, std::ostream* os) {
+        *os << ::testing::PrintToString(c.text);
+    }
 };
 
 class UDateTimeReadTest : public ::testing::TestWithParam<Readable> {};

@@ -107,6 +107,7 @@ struct Refused {
     const char* name;
     std::function<NavBakeInput()> input;
     const char* why;  // a part of the message
+    friend void PrintTo(const Refused& c, std::ostream* os) { *os << c.name; }
 };
 
 class RefusedBakeTest : public NavTest, public ::testing::WithParamInterface<Refused> {};

@@ -102,6 +102,9 @@ TEST_F(Controllers, HitsArriveInsideTheMoveOncePerCollider) {
 struct StepCase {
     float height;
     bool climbs;
+    friend void PrintTo(const StepCase& c, std::ostream* os) {
+        *os << "height " << c.height << (c.climbs ? " climbed" : " blocked");
+    }
 };
 
 class ControllerSteps : public PhysicsTest, public ::testing::WithParamInterface<StepCase> {};
@@ -135,6 +138,9 @@ INSTANTIATE_TEST_SUITE_P(Heights, ControllerSteps,
 struct SlopeCase {
     float degrees;
     bool climbs;
+    friend void PrintTo(const SlopeCase& c, std::ostream* os) {
+        *os << c.degrees << " degrees" << (c.climbs ? " climbed" : " blocked");
+    }
 };
 
 class ControllerSlopes : public PhysicsTest, public ::testing::WithParamInterface<SlopeCase> {};

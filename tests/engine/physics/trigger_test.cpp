@@ -61,6 +61,7 @@ struct Leaving {
     const char* name;
     void (*leave)(SphereCollider& ball);
     bool atOnce;  // inside the call, rather than at the next step or the end of the frame
+    friend void PrintTo(const Leaving& c, std::ostream* os) { *os << c.name; }
 };
 
 const Leaving kLeavings[] = {

@@ -250,6 +250,7 @@ struct BadTexture {
     const char* name;
     const char* texture;
     const char* expected;
+    friend void PrintTo(const BadTexture& c, std::ostream* os) { *os << c.name; }
 };
 
 class BadTextures : public MeshRendererContent, public ::testing::WithParamInterface<BadTexture> {};

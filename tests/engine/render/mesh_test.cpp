@@ -66,6 +66,7 @@ TEST(Mesh, ASphereIsRoundAndClosed) {
 struct Along {
     int axis;
     Vector3 half;  // of the bounds, for radius 0.25 and height 2
+    friend void PrintTo(const Along& c, std::ostream* os) { *os << "axis " << c.axis; }
 };
 
 class Capsules : public ::testing::TestWithParam<Along> {};

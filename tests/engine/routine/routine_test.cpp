@@ -161,6 +161,9 @@ struct SecondsCase {
     float frameDelta;
     float timeScale;
     uint64_t resumeFrame;  // frames counted from the one the wait began in
+    friend void PrintTo(const SecondsCase& c, std::ostream* os) {
+        *os << c.seconds << " s in frames of " << c.frameDelta << " s at scale " << c.timeScale;
+    }
 };
 
 class WaitForSecondsTiming : public RoutineTest,

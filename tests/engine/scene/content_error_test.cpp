@@ -18,6 +18,7 @@ struct BrokenFile {
     std::string object;
     std::string field;
     std::string expected;  // a part of what was expected
+    friend void PrintTo(const BrokenFile& c, std::ostream* os) { *os << c.name; }
 };
 
 // A template file of one object "Guy" with `components`, and a child with `child` (the

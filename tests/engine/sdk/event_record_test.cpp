@@ -15,6 +15,7 @@ struct StampCase {
     const char* name;
     sys_time<milliseconds> when;
     const char* text;
+    friend void PrintTo(const StampCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class UtcTimestampTest : public ::testing::TestWithParam<StampCase> {};

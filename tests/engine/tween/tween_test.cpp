@@ -85,6 +85,9 @@ struct TimingCase {
     float duration;
     int startFrame;     // first frame that writes
     int completeFrame;  // at 60 frames a second
+    friend void PrintTo(const TimingCase& c, std::ostream* os) {
+        *os << "delay " << c.delay << " s, duration " << c.duration << " s";
+    }
 };
 
 class TweenTiming : public TweenTest, public ::testing::WithParamInterface<TimingCase> {};

@@ -55,6 +55,7 @@ struct FaintCase {
     float pickUpAt;  // seconds after the knock-down; below 0: nobody picks it up
     float dropAt;    // the carrier faints
     float standsAt;
+    friend void PrintTo(const FaintCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class FaintTimerTest : public DownStatesTest, public ::testing::WithParamInterface<FaintCase> {};
@@ -117,6 +118,7 @@ struct FeetCase {
     const char* name;
     float hipsYaw;
     bool leftToLeft;
+    friend void PrintTo(const FeetCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DragFeetTest : public DownStatesTest, public ::testing::WithParamInterface<FeetCase> {};

@@ -127,6 +127,7 @@ TEST_F(RadarTest, ARivalThatCameInDuringAnotherLockAndStaysIsLockedOnWhenThatLoc
 struct DropCase {
     const char* name;
     PlayerStateType becomes;  // what the locked rival turns into
+    friend void PrintTo(const DropCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RadarLockDropTest : public RadarTest, public ::testing::WithParamInterface<DropCase> {};
@@ -156,6 +157,7 @@ struct EntrantCase {
     const char* name;
     PlayerStateType state;  // the rival's state when the owner's radar comes on around it
     bool rushed;
+    friend void PrintTo(const EntrantCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RadarEntrantTest : public RadarTest, public ::testing::WithParamInterface<EntrantCase> {};
@@ -193,6 +195,7 @@ struct TouchCase {
     PlayerStateType body;     // the touched guy's state
     PlayerStateType toucher;  // the touching guy's state
     bool picked;
+    friend void PrintTo(const TouchCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BodyHitTest : public RadarTest, public ::testing::WithParamInterface<TouchCase> {};

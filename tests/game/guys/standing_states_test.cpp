@@ -202,6 +202,7 @@ struct CoolingCase {
     float coolingTime;
     float reenterAt;  // seconds after the start; below 0: stays Idle
     float onAt;       // seconds after the start
+    friend void PrintTo(const CoolingCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RadarCoolingTest : public StandingStatesTest,

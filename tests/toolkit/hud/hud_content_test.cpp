@@ -197,6 +197,7 @@ struct Refused {
     const char* object;
     const char* field;
     const char* expected;  // a part of it
+    friend void PrintTo(const Refused& c, std::ostream* os) { *os << c.name; }
 };
 
 class HudRefusals : public HudContent, public ::testing::WithParamInterface<Refused> {};

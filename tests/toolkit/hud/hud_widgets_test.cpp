@@ -48,6 +48,7 @@ struct LookCase {
     std::function<Quaternion(const engine::Transform& guy, const engine::Transform& canvas,
                              const engine::Transform& label)>
         expected;
+    friend void PrintTo(const LookCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class LookAtCamera : public HudTest, public ::testing::WithParamInterface<LookCase> {};

@@ -44,6 +44,9 @@ struct MoveCase {
     const char* type;
     bool in;
     Vector3 end;
+    friend void PrintTo(const MoveCase& c, std::ostream* os) {
+        *os << c.type << (c.in ? " in" : " out");
+    }
 };
 
 class PageMove : public PageNodes, public ::testing::WithParamInterface<MoveCase> {};

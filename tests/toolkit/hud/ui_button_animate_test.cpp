@@ -21,6 +21,7 @@ struct Case {
     const char* name;
     std::vector<Event> events;  // one every 0.1 s
     float endScale;
+    friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 };
 
 class ButtonAnimate : public HudTest, public ::testing::WithParamInterface<Case> {

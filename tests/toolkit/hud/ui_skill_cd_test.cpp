@@ -85,6 +85,7 @@ struct FadeCase {
     float alphaIn;
     int outFrame;
     float alphaOut;
+    friend void PrintTo(const FadeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SkillCDFades : public SkillCD, public ::testing::WithParamInterface<FadeCase> {};

@@ -28,6 +28,7 @@ struct WaitCase {
     const char* name;
     const char* node;  // the YieldNode's entry
     int frames;        // after the entering frame, until the flow goes on
+    friend void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class YieldWait : public HudTest, public ::testing::WithParamInterface<WaitCase> {};

@@ -69,6 +69,7 @@ struct WallCase {
     bool top, left, right, bottom, sameEdge;
     std::vector<const char*> sides;  // expected, in build order
     float frontWidth;                // of the front and back walls
+    friend void PrintTo(const WallCase& c, std::ostream* os) { *os << c.name; }
 };
 
 // A floor at the origin with scale (10, 1, 20), walls 1 high.

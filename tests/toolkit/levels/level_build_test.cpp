@@ -143,6 +143,7 @@ TEST_F(Build, AnEmptyListAsksForLevelInformationAndBuildsNothing) {
 struct NoBuilderCase {
     const char* name;
     std::function<void(GameObject& gameManager, LevelControllerPuzzle&)> arrange;
+    friend void PrintTo(const NoBuilderCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const NoBuilderCase kNoBuilder[] = {

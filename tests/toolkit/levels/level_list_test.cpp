@@ -26,6 +26,7 @@ struct CreationCase {
     int expectedSeed;                   // 0: not reshuffled
     int expectedIndex;
     bool expectedClearance;
+    friend void PrintTo(const CreationCase& c, std::ostream* os) { *os << c.name; }
 };
 
 // The list is "ABCDEFGH" in the editor.
@@ -188,6 +189,7 @@ struct LevelUpCase {
     bool cleared;                       // ran past the end: "Clearance" = 1 stored
     const char* expectedBeforeShuffle;  // the list afterwards, before any reshuffle
     int expectedSeed;
+    friend void PrintTo(const LevelUpCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const LevelUpCase kLevelUp[] = {
