@@ -79,8 +79,10 @@ class Template : public Asset {
 
 class Assets {
   public:
-    // Folder that asset paths are relative to: KNOCKHAUL_ASSETS, else the "assets" folder
-    // found next to or above the executable, else ./assets.
+    // Folder that asset paths are relative to: KNOCKHAUL_ASSETS, else the first folder holding
+    // build.json of: the installed tree's (share/knockhaul/assets beside the executable's
+    // bin folder), an "assets" folder next to or above the executable, ./assets. When none
+    // does, ./assets, and reading a file that is not there names the folders tried.
     static const std::filesystem::path& Root();
     static void SetRoot(std::filesystem::path root);
 

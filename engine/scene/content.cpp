@@ -40,6 +40,9 @@ namespace {
 
 struct ContentState {
     std::optional<fs::path> root;
+    // Set when no folder of the search held the game's content: the folders tried, so that
+    // the first file that cannot be read says where it was looked for.
+    std::string notFound;
     std::map<std::string, std::unique_ptr<Asset>, std::less<>> cache;
     std::vector<std::string> loading;  // paths being loaded, outermost first
     std::map<std::string, SceneKeyReader, std::less<>> sceneKeys;
@@ -56,15 +59,43 @@ fs::path Normalized(fs::path p) {
     return p;
 }
 
+// The installed tree's content folder, relative to the executable's folder (set by the
+// build from its install folders), so that a prefix moved elsewhere still finds its own.
+#ifndef KH_INSTALLED_ASSETS
+#define KH_INSTALLED_ASSETS "../share/knockhaul/assets"
+#endif
+
+// A folder is the content folder when it holds the build list: a stray "assets" folder of
+// something else (in the user's home, above an installed prefix) is passed over.
 fs::path FindRoot() {
     if (const char* env = std::getenv("KNOCKHAUL_ASSETS"); env && *env) return env;
+    std::vector<fs::path> tried;
+    const auto holdsContent = [&tried](const fs::path& dir) {
+        tried.push_back(dir.lexically_normal());
+        std::error_code ec;
+        return fs::is_regular_file(dir / "build.json", ec);
+    };
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec)
+    if (!ec) {
+        // The installed tree first: above an installed executable a build tree's walk would
+        // only meet folders that are not the game's.
+        if (const fs::path installed = exe.parent_path() / KH_INSTALLED_ASSETS;
+            holdsContent(installed))
+            return installed;
         for (fs::path dir = exe.parent_path(); !dir.empty(); dir = dir.parent_path()) {
-            if (fs::is_directory(dir / "assets", ec)) return dir / "assets";
+            if (holdsContent(dir / "assets")) return dir / "assets";
             if (dir == dir.parent_path()) break;
         }
+    }
+    if (holdsContent(fs::absolute("assets", ec))) return "assets";
+    std::string list;
+    for (size_t i = 0; i < tried.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == tried.size() ? " and " : ", ") + tried[i].string();
+    State().notFound = fmt::format(
+        " (no content folder found: build.json was looked for in {}; the environment "
+        "variable KNOCKHAUL_ASSETS names another folder)",
+        list);
     return "assets";
 }
 
@@ -122,7 +153,7 @@ json ReadFile(std::string_view path) {
     const fs::path full = FullPath(path);
     std::error_code ec;
     if (!fs::is_regular_file(full, ec))
-        throw ContentError(file, "", "", "a file at " + full.string());
+        throw ContentError(file, "", "", "a file at " + full.string() + State().notFound);
     std::ifstream in(full, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -211,6 +242,7 @@ const fs::path& Assets::Root() {
 
 void Assets::SetRoot(fs::path root) {
     State().root = Normalized(std::move(root));
+    State().notFound.clear();
 }
 
 std::string Assets::FileOf(std::string_view path) {
