@@ -1,23 +1,28 @@
-# Shared by the commands in this folder: installs what the project needs on a Debian
+# Shared by the commands in this folder: installs what each of them needs on a Debian
 # machine, then configures and builds one CMake preset.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="$(nproc 2>/dev/null || echo 2)"
 
-# Every Debian package the build, the tests and the benchmarks use (the window's: SDL2,
-# OpenGL and its software renderer for machines without a display, Dear ImGui, fonts).
-PACKAGES=(
-  g++ cmake ninja-build pkg-config ccache clang-format
-  nlohmann-json3-dev libglm-dev libfmt-dev libcli11-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev librecast-dev libbullet-dev
+# The Debian packages each command needs, in sets: building, playing (the window's: SDL2,
+# OpenGL and its software renderer for machines without a display, Dear ImGui, fonts), the
+# tests (and the tools that check the installed desktop entry and metainfo), the
+# benchmarks, the formatting.
+BUILD_PACKAGES=(g++ cmake ninja-build pkg-config ccache)
+PLAY_PACKAGES=(
+  nlohmann-json3-dev libglm-dev libfmt-dev libcli11-dev librecast-dev libbullet-dev
   libstb-dev
   libsdl2-dev libimgui-dev libgl-dev libegl-dev libgl1-mesa-dri fonts-dejavu-core
 )
+TEST_PACKAGES=(googletest libgtest-dev libgmock-dev appstream desktop-file-utils)
+BENCH_PACKAGES=(libbenchmark-dev)
+FORMAT_PACKAGES=(clang-format)
 
+# kh_install_packages <package>...: installs those of them that are missing.
 kh_install_packages() {
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "$@"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
       missing+=("$p")
     fi
@@ -33,7 +38,12 @@ kh_install_packages() {
 # kh_build <preset> [targets...]
 kh_build() {
   local preset="$1"; shift
-  kh_install_packages
+  local extra=()
+  case "$preset" in
+    test) extra=("${TEST_PACKAGES[@]}") ;;
+    bench) extra=("${BENCH_PACKAGES[@]}") ;;
+  esac
+  kh_install_packages "${BUILD_PACKAGES[@]}" "${PLAY_PACKAGES[@]}" "${extra[@]}"
   cmake --preset "$preset" -S "$ROOT" >/dev/null
   if [ $# -gt 0 ]; then
     cmake --build --preset "$preset" -j "$JOBS" --target "$@"
