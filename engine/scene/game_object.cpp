@@ -71,7 +71,8 @@ Transform* Transform::Find(std::string_view path) const {
 }
 
 void Transform::position(const Vector3& v) {
-    localPosition(parent_ ? parent_->InverseTransformPoint(v) : v);
+    const Vector3 inParent = parent_ ? parent_->InverseTransformPoint(v) : v;
+    localPosition(hasLayoutOffset_ ? inParent - Vector3(layoutOffset_, 0) : inParent);
 }
 
 void Transform::rotation(const Quaternion& q) {
@@ -79,8 +80,10 @@ void Transform::rotation(const Quaternion& q) {
 }
 
 void Transform::RecomputeWorld() const {
-    const glm::mat4 local = glm::translate(glm::mat4(1), localPosition_) *
-                            glm::mat4_cast(localRotation_) * glm::scale(glm::mat4(1), localScale_);
+    const Vector3 origin =
+        hasLayoutOffset_ ? localPosition_ + Vector3(layoutOffset_, 0) : localPosition_;
+    const glm::mat4 local = glm::translate(glm::mat4(1), origin) * glm::mat4_cast(localRotation_) *
+                            glm::scale(glm::mat4(1), localScale_);
     if (parent_) {
         parent_->UpdateWorld();
         world_ = parent_->world_ * local;
@@ -122,7 +125,9 @@ void Transform::LookAt(const Vector3& worldPoint, const Vector3& worldUp) {
 
 Vector3 Transform::InverseTransformPoint(const Vector3& world) const {
     const Vector3 inParent = parent_ ? parent_->InverseTransformPoint(world) : world;
-    const Vector3 unrotated = glm::inverse(localRotation_) * (inParent - localPosition_);
+    const Vector3 origin =
+        hasLayoutOffset_ ? localPosition_ + Vector3(layoutOffset_, 0) : localPosition_;
+    const Vector3 unrotated = glm::inverse(localRotation_) * (inParent - origin);
     auto safeDiv = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
     return {safeDiv(unrotated.x, localScale_.x), safeDiv(unrotated.y, localScale_.y),
             safeDiv(unrotated.z, localScale_.z)};

@@ -100,6 +100,19 @@ class Transform : public Handled {
         return world_;
     }
 
+    // Where the parent's layout puts this object's origin before its local position is
+    // added, in the parent's space: a UI element's anchor point inside its parent's
+    // rectangle (the UI's layout pass sets it), so that the local position stays the
+    // element's offset from its anchors while its world position is where it is drawn.
+    // Zero for everything else, and then no part of the placement arithmetic changes.
+    const Vector2& layoutOffset() const { return layoutOffset_; }
+    void layoutOffset(const Vector2& offset) {
+        if (offset == layoutOffset_) return;
+        layoutOffset_ = offset;
+        hasLayoutOffset_ = offset != Vector2(0, 0);
+        MarkDirty();
+    }
+
   private:
     friend class GameObject;
     friend class World;
@@ -124,6 +137,8 @@ class Transform : public Handled {
     Vector3 localPosition_{0, 0, 0};
     Quaternion localRotation_{1, 0, 0, 0};
     Vector3 localScale_{1, 1, 1};
+    Vector2 layoutOffset_{0, 0};
+    bool hasLayoutOffset_ = false;
 
     mutable bool worldDirty_ = true;
     mutable glm::mat4 world_{1};
