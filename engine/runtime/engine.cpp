@@ -18,6 +18,7 @@
 #include "engine/routine/routine.h"
 #include "engine/scene/frame_profile.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/ui_system.h"
 
 namespace engine {
 
@@ -31,7 +32,9 @@ std::span<FrameSystem* const> EngineSystems() {
         &RigSystem::Get(),            // input: IK undone; late: interactions, IK, puppets
         &InputSystem::Get(),          // input: events, then the joysticks; fixed: presses seen
         &VirtualCameraSystem::Get(),  // late: after the rig, so it sees this frame's pose
-        &RenderSystem::Get(),         // render: the main camera's view, once the rig placed it
+        &RenderSystem::Get(),         // render: the main camera's view, once the rig placed it,
+                                      // and the UI over it
+        &UiSystem::Get(),             // update: pointer events; late: the canvases' layout
     };
     return systems;
 }
@@ -68,6 +71,7 @@ void ResetEngine() {
     InputSystem::Get().Reset();
     VirtualCameraSystem::Get().Reset();
     RenderSystem::Get().Reset();
+    UiSystem::Get().Reset();
 }
 
 }  // namespace engine

@@ -6,6 +6,9 @@ namespace engine {
 
 void CanvasGroup::Fields(FieldVisitor& v) {
     v("alpha", alpha_);
+    v("interactable", interactable);
+    v("blocksRaycasts", blocksRaycasts);
+    v("ignoreParentGroups", ignoreParentGroups);
 }
 
 }  // namespace engine

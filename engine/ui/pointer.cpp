@@ -4,7 +4,8 @@ namespace engine {
 
 namespace {
 Vector2 current{0, 0};
-}
+PointerPress button;
+}  // namespace
 
 Vector2 Pointer::position() {
     return current;
@@ -12,6 +13,19 @@ Vector2 Pointer::position() {
 
 void Pointer::position(Vector2 p) {
     current = p;
+}
+
+const PointerPress& Pointer::press() {
+    return button;
+}
+
+void Pointer::press(const PointerPress& p) {
+    button = p;
+}
+
+void Pointer::Reset() {
+    current = {0, 0};
+    button = {};
 }
 
 }  // namespace engine

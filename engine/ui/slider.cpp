@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/scene/fields.h"
+#include "engine/ui/rect_transform.h"
 
 namespace engine {
 
@@ -45,10 +46,36 @@ float Slider::normalizedValue() const {
     return range == 0 ? 0.0f : (value_ - minValue_) / range;
 }
 
+void Slider::UpdateFill() const {
+    RectTransform* fill = fillRect.Get();
+    if (!fill) return;
+    const float v = std::clamp(normalizedValue(), 0.0f, 1.0f);
+    switch (direction) {
+        case SliderDirection::LeftToRight:
+            fill->anchorMin = {0, 0};
+            fill->anchorMax = {v, 1};
+            break;
+        case SliderDirection::RightToLeft:
+            fill->anchorMin = {1 - v, 0};
+            fill->anchorMax = {1, 1};
+            break;
+        case SliderDirection::BottomToTop:
+            fill->anchorMin = {0, 0};
+            fill->anchorMax = {1, v};
+            break;
+        case SliderDirection::TopToBottom:
+            fill->anchorMin = {0, 1 - v};
+            fill->anchorMax = {1, 1};
+            break;
+    }
+}
+
 void Slider::Fields(FieldVisitor& v) {
     v("minValue", minValue_);
     v("maxValue", maxValue_);
     v("value", value_);
+    v("fillRect", fillRect);
+    v("direction", direction);
 }
 
 }  // namespace engine

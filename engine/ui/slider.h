@@ -1,12 +1,16 @@
 #pragma once
 // A bar that shows a value between a minimum and a maximum (a cooldown, a health bar).
-// Setting the value clamps it into the range and tells the listeners when it changed; the
-// UI renderer draws the fill's share of the bar.
+// Setting the value clamps it into the range and tells the listeners when it changed. The
+// layout gives the fill its share of the bar: the fill rectangle's anchors span the part of
+// its parent from the start of `direction` to normalizedValue, so an Image on it (a plain
+// panel, rounded or not, or a picture) shows the bar's fill.
 
 #include <functional>
 #include <vector>
 
-#include "engine/scene/component.h"
+#include "engine/core/enum_names.h"
+#include "engine/core/handle.h"
+#include "engine/ui/ui_behaviour.h"
 
 namespace engine {
 
@@ -26,8 +30,22 @@ class SliderEvent {
     std::vector<Listener> listeners_;
 };
 
-class Slider : public Component {
+enum class SliderDirection : uint8_t { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
+
+template <>
+struct EnumNames<SliderDirection> {
+    static constexpr std::array<std::string_view, 4> names{"LeftToRight", "RightToLeft",
+                                                           "BottomToTop", "TopToBottom"};
+};
+
+class RectTransform;
+
+class Slider : public UIBehaviour {
   public:
+    // Anchored by the layout to the value's share of its parent; none draws no fill.
+    Ref<RectTransform> fillRect;
+    SliderDirection direction = SliderDirection::LeftToRight;
+
     float minValue() const { return minValue_; }
     float maxValue() const { return maxValue_; }
     float value() const { return value_; }
@@ -42,6 +60,10 @@ class Slider : public Component {
 
     SliderEvent& onValueChanged() { return onValueChanged_; }
 
+    // The UI step: the fill's anchors for the present value.
+    void UpdateFill() const;
+
+    UiKind uiKind() const override { return UiKind::Slider; }
     void Fields(FieldVisitor& v) override;
 
   private:

@@ -48,6 +48,9 @@ struct Sprite {
     Rect rect;                  // in texture pixels
     Vector2 pivot{0.5f, 0.5f};  // as a fraction of the rect
     float pixelsPerUnit = 100;
+    // Texture pixels at the left, bottom, right and top edges that a Sliced image keeps at
+    // their size (at 100 pixels per unit, one canvas unit a pixel).
+    Vector4 border{0, 0, 0, 0};
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/ui/toggle.h"
 
 #include "engine/scene/fields.h"
+#include "engine/ui/graphic.h"
 
 namespace engine {
 
@@ -21,8 +22,23 @@ void Toggle::isOn(bool value) {
     onValueChanged_.Invoke(value);
 }
 
+void Toggle::OnPointerClick(const PointerEventData&) {
+    if (IsInteractable()) isOn(!isOn_);
+}
+
+void Toggle::UpdateVisual(float realSeconds, bool groupsAllow) {
+    Selectable::UpdateVisual(realSeconds, groupsAllow);
+    if (Graphic* check = graphic.Get()) {
+        Color t = check->tint();
+        t.a = isOn_ ? 1.0f : 0.0f;
+        check->tint(t);
+    }
+}
+
 void Toggle::Fields(FieldVisitor& v) {
+    Selectable::Fields(v);
     v("isOn", isOn_);
+    v("graphic", graphic);
 }
 
 }  // namespace engine

@@ -1,11 +1,11 @@
 #pragma once
-// An on/off UI element. It only holds its value and tells its listeners for now; the UI
-// input flips it once pointer clicks reach elements.
+// An on/off UI element: a click flips it (when interactable) and tells its listeners; its
+// `graphic` (the checkmark) shows while it is on.
 
 #include <functional>
 #include <vector>
 
-#include "engine/scene/component.h"
+#include "engine/ui/selectable.h"
 
 namespace engine {
 
@@ -25,8 +25,11 @@ class ToggleEvent {
     std::vector<Listener> listeners_;
 };
 
-class Toggle : public Component {
+class Toggle : public Selectable, public PointerClickHandler {
   public:
+    // Shown while the toggle is on (its tint's alpha follows isOn); none shows nothing.
+    Ref<Graphic> graphic;
+
     bool isOn() const { return isOn_; }
     // Tells the listeners only when the value changes: a listener that sets the value the
     // toggle already shows neither re-fires nor recurses.
@@ -35,6 +38,9 @@ class Toggle : public Component {
     void SetIsOnWithoutNotify(bool value) { isOn_ = value; }
 
     ToggleEvent& onValueChanged() { return onValueChanged_; }
+
+    void OnPointerClick(const PointerEventData& eventData) override;
+    void UpdateVisual(float realSeconds, bool groupsAllow) override;
 
     void Fields(FieldVisitor& v) override;
 

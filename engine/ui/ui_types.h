@@ -3,8 +3,9 @@
 
 namespace engine {
 
-// "Text", "Image", "CanvasGroup", "EventSystem", "Toggle", "Slider", "CanvasScaler". Safe to call
-// more than once.
+// "RectTransform", "Canvas", "CanvasScaler", "GraphicRaycaster", "CanvasGroup", "RectMask",
+// "Text", "Image", "Shadow", "Button", "Toggle", "Slider", "EventSystem". Safe to call more
+// than once.
 void RegisterUiTypes();
 
 }  // namespace engine

@@ -29,6 +29,9 @@
 #include "engine/routine/routine.h"
 #include "engine/scene/frame_profile.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/pointer.h"
+#include "engine/ui/ui_system.h"
 
 namespace engine {
 namespace {
@@ -41,9 +44,11 @@ std::vector<std::string_view> SystemNames() {
     return names;
 }
 
-// The order a headless match has always run them in; play depends on it.
-const std::vector<std::string_view> kFrameOrder{
-    "physics", "navigation", "other systems", "animation", "rig", "input", "camera", "render"};
+// The order a headless match has always run them in; play depends on it. The UI comes
+// last: it reads what everything else did in the frame and changes nothing of play.
+const std::vector<std::string_view> kFrameOrder{"physics",   "navigation", "other systems",
+                                                "animation", "rig",        "input",
+                                                "camera",    "render",     "ui"};
 
 struct Extra final : FrameSystem {
     std::string_view systemName() const override { return "extra"; }
@@ -173,6 +178,17 @@ TEST(ResetEngine, LeavesNothingOfWhatRanBefore) {
          [] {
              Input::ApplyQueued();
              return !Input::GetKey(KeyCode::Space) && !Input::GetKey(KeyCode::Return);
+         }},
+        {"UI canvases and pointer",
+         [] {
+             World::Get().CreateObject("canvas").AddComponent<Canvas>();
+             World::Get().Frame(kFrame);
+             Pointer::position({5, 5});
+             Pointer::press({.held = true, .wentDown = true});
+         },
+         [] {
+             return UiSystem::Get().canvasCount() == 0 && Pointer::position() == Vector2(0, 0) &&
+                    !Pointer::press().held;
          }},
         {"frame profile",
          [] {
