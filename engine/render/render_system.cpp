@@ -1,5 +1,7 @@
 #include "engine/render/render_system.h"
 
+#include <algorithm>
+
 #include "engine/render/camera.h"
 #include "engine/render/debug_draw.h"
 #include "engine/render/mesh_renderer.h"
@@ -18,6 +20,15 @@ void RenderSystem::OnRender() {
     // Headless: the one test of the step.
     if (!renderer_) return;
     renderer_->DrawFrame();
+}
+
+void RenderSystem::AddOverlay(RenderOverlay* overlay) {
+    if (overlay && std::find(overlays_.begin(), overlays_.end(), overlay) == overlays_.end())
+        overlays_.push_back(overlay);
+}
+
+void RenderSystem::RemoveOverlay(RenderOverlay* overlay) {
+    std::erase(overlays_, overlay);
 }
 
 RenderSettings* RenderSystem::settings() const {

@@ -30,6 +30,7 @@ namespace engine {
 
 class Camera;
 class MeshRenderer;
+class RenderOverlay;
 class RenderSettings;
 class Renderer;
 
@@ -81,11 +82,18 @@ class RenderSystem final : public FrameSystem {
     // The scene's render settings: the first live one, nullptr for the defaults.
     RenderSettings* settings() const;
 
+    // Drawn over every frame the renderer draws, in the order added (render_overlay.h); not
+    // owned, each removed before it goes. They belong to the process, as the renderer does.
+    void AddOverlay(RenderOverlay* overlay);
+    void RemoveOverlay(RenderOverlay* overlay);
+    std::span<RenderOverlay* const> overlays() const { return overlays_; }
+
     ParticleSource particleSource() const { return particleSource_; }
     void particleSource(ParticleSource source) { particleSource_ = source; }
 
     // Forgets every renderer component and setting (part of engine::ResetEngine). The
-    // attached renderer and the particle source stay: they belong to the process.
+    // attached renderer, the overlays and the particle source stay: they belong to the
+    // process.
     void Reset();
 
   private:
@@ -103,6 +111,7 @@ class RenderSystem final : public FrameSystem {
     std::vector<Ref<Camera>> cameras_;              // the same
     std::vector<Ref<RenderSettings>> settings_;
     ParticleSource particleSource_ = nullptr;
+    std::vector<RenderOverlay*> overlays_;
 };
 
 }  // namespace engine

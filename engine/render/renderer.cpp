@@ -18,6 +18,7 @@
 #include "engine/render/gl.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_gpu.h"
+#include "engine/render/render_overlay.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/render_system.h"
 #include "engine/render/render_texture.h"
@@ -710,6 +711,21 @@ void Renderer::DrawView(Camera* camera, int width, int height, uint32_t framebuf
     s.height = height;
     s.target = framebuffer;
     s.drawn = camera != nullptr;
+    const std::span<RenderOverlay* const> overlays = RenderSystem::Get().overlays();
+    if (overlays.empty()) return;
+    OverlayTarget target;
+    target.width = width;
+    target.height = height;
+    target.framebuffer = framebuffer;
+    target.viewProjection = viewProjection;
+    target.cameraDrawn = camera != nullptr;
+    for (RenderOverlay* overlay : overlays) {
+        const int32_t calls = overlay->DrawOverlay(target);
+        stats_.overlayDrawCalls += calls;
+        stats_.drawCalls += calls;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    CheckErrors("the overlays");
 }
 
 // ---------------------------------------------------------------- reading back
@@ -755,6 +771,17 @@ void Renderer::Finish() const {
 
 const glm::mat4& Renderer::viewProjection() const {
     return impl_->viewProjection;
+}
+
+OverlayTarget Renderer::frameTarget() const {
+    const Impl& s = *impl_;
+    OverlayTarget t;
+    t.width = s.width;
+    t.height = s.height;
+    t.framebuffer = s.target;
+    t.viewProjection = s.viewProjection;
+    t.cameraDrawn = s.drawn;
+    return t;
 }
 
 Vector2 Renderer::viewportSize() const {

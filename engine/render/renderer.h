@@ -12,6 +12,8 @@
 //   3. the view: sky colour clear, then each opaque batch in one instanced draw call (sun
 //      with 4-tap PCF shadows, hemispheric ambient, distance fog, gamma-2 encoding), then
 //      particles and blended batches, then debug lines (in the main view only)
+//   4. overlays (the UI): the render system's overlays draw over the finished main view,
+//      into the same target
 // A target texture's picture is read back into its pixels as soon as it is drawn.
 // Stats say what the last frame cost, target textures included; the "last frame" that
 // ReadPixels, Screenshot and WorldToScreen speak of is always the main view.
@@ -27,6 +29,7 @@
 
 #include "engine/core/math.h"
 #include "engine/render/image.h"
+#include "engine/render/render_overlay.h"
 
 namespace engine {
 
@@ -36,15 +39,17 @@ class Window;
 class Renderer {
   public:
     struct Stats {
-        int32_t drawCalls = 0;        ///< every glDraw* of the frame, shadow pass included
-        int32_t shadowDrawCalls = 0;  ///< of which in the shadow pass
-        int64_t triangles = 0;        ///< drawn, shadow pass included (a sprite is 2)
-        int32_t instances = 0;        ///< mesh renderers drawn
-        int32_t batches = 0;          ///< instanced draw calls of the view pass
+        int32_t drawCalls = 0;         ///< every glDraw* of the frame, shadow pass included
+        int32_t shadowDrawCalls = 0;   ///< of which in the shadow pass
+        int32_t overlayDrawCalls = 0;  ///< of which by the overlays (the UI)
+        int64_t triangles = 0;         ///< drawn, shadow pass included (a sprite is 2)
+        int32_t instances = 0;         ///< mesh renderers drawn
+        int32_t batches = 0;           ///< instanced draw calls of the view pass
         int32_t particles = 0;
         int32_t debugLines = 0;
         double buildMilliseconds = 0;  ///< gathering the instances: the renderer's own CPU
-        double cpuMilliseconds = 0;    ///< gathering and submitting, not waiting for the GPU
+        double cpuMilliseconds = 0;    ///< gathering and submitting, not waiting for the GPU;
+                                       ///< the overlays keep their own
     };
 
     // Compiles the shaders and makes the GL objects, in the window's context. nullptr with
@@ -78,6 +83,9 @@ class Renderer {
     // The last frame's camera: world to clip space, and the pixel size it was drawn at.
     const glm::mat4& viewProjection() const;
     Vector2 viewportSize() const;
+    // The last frame's target, for an overlay drawn over it by hand after the frame (while
+    // that target is still bound).
+    OverlayTarget frameTarget() const;
     // Where a world point was on the last frame, in pixels from the bottom left corner (as
     // Camera::ScreenPointToRay takes them; ImGui's y is height - y); nullopt behind the
     // camera or when no frame has been drawn.
