@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "app/window/sdk_info.h"
-#include "engine/graph/events.h"
-#include "engine/input/input.h"
 #include "engine/input/joystick.h"
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/nav/navmesh.h"
@@ -18,26 +16,18 @@
 #include "engine/scene/frame_profile.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
-#include "engine/ui/canvas_group.h"
-#include "engine/ui/graphic.h"
-#include "engine/ui/toggle.h"
+#include "engine/ui/ui_renderer.h"
 #include "game/guys/player_body.h"
 #include "game/guys/radar_system.h"
 #include "game/guys/score_hole.h"
-#include "toolkit/core/korvel_extensions_scene.h"
 #include "toolkit/scoring/score_manager.h"
 
 namespace app {
 
 namespace {
 
-// The screens are laid out on a canvas 720 units high around its centre, y up: what a
-// 16:9 desktop window shows of the phone layout, scaled to the window's height.
+// The names over the guys keep the size they had on the 720-unit canvas of the screens.
 constexpr float kCanvasHeight = 720;
-
-ImU32 Rgba(const engine::Color& c, float alpha = 1) {
-    return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a * alpha));
-}
 
 // The log's colour markup has no meaning here: the words stay, the tags go.
 std::string PlainText(const std::string& text) {
@@ -52,118 +42,24 @@ std::string PlainText(const std::string& text) {
     return out;
 }
 
-ImVec2 CanvasToScreen(const engine::Vector3& p, const engine::Vector2& screen) {
-    const float s = screen.y / kCanvasHeight;
-    return ImVec2(screen.x / 2 + p.x * s, screen.y / 2 - p.y * s);
-}
-
-engine::Transform* Child(engine::GameObject* root, const char* name) {
-    return root ? Korvel::KorvelExtensions::FindChildByName(root->transform(), name) : nullptr;
-}
-
-// Text centred on a point (or starting at it), on a dark band so it reads over the arena.
-void Label(ImDrawList& draw, const ImVec2& at, const std::string& text, float size, ImU32 color,
-           bool band, bool fromLeft = false, float alpha = 1) {
+// Text centred on a point, on a dark band so it reads over the arena.
+void Label(ImDrawList& draw, const ImVec2& at, const std::string& text, float size, ImU32 color) {
     ImFont* font = ImGui::GetFont();
     const ImVec2 extent = font->CalcTextSizeA(size, 1e9f, 0, text.c_str());
-    const ImVec2 corner(fromLeft ? at.x : at.x - extent.x / 2, at.y - extent.y / 2);
-    if (band)
-        draw.AddRectFilled(ImVec2(corner.x - 6, corner.y - 2),
-                           ImVec2(corner.x + extent.x + 6, corner.y + extent.y + 2),
-                           IM_COL32(0, 0, 0, static_cast<int>(110 * alpha)), 4);
+    const ImVec2 corner(at.x - extent.x / 2, at.y - extent.y / 2);
+    draw.AddRectFilled(ImVec2(corner.x - 6, corner.y - 2),
+                       ImVec2(corner.x + extent.x + 6, corner.y + extent.y + 2),
+                       IM_COL32(0, 0, 0, 110), 4);
     draw.AddText(font, size, corner, color, text.c_str());
-}
-
-// The opacity the canvas groups above a graphic give it, up to the page.
-float GroupAlpha(const engine::Transform& t, const engine::Transform& page) {
-    float alpha = 1;
-    for (const engine::Transform* p = &t; p && p != &page; p = p->parent())
-        if (const auto* group = p->gameObject().GetComponent<engine::CanvasGroup>())
-            alpha *= group->alpha();
-    return alpha;
-}
-
-enum class Screen { Start, Match, Result };
-
-Screen CurrentScreen(engine::GameObject* ui) {
-    if (GuyGameRunning()) return Screen::Match;
-    // The result view fills its texts at the end of a match; a new scene starts them empty.
-    if (engine::Transform* ranking = Child(ui, "Ranking"))
-        if (const auto* text = ranking->gameObject().GetComponent<engine::Text>();
-            text && !text->text().empty())
-            return Screen::Result;
-    return Screen::Start;
 }
 
 }  // namespace
 
 PauseAction Overlay::Draw(const OverlayFrame& frame) {
-    DrawScreens(frame);
     DrawNames(frame);
     DrawJoystick(frame);
     if (frame.debug) DrawDebug(frame);
     return frame.paused ? DrawPause(frame) : PauseAction::None;
-}
-
-void Overlay::DrawScreens(const OverlayFrame& frame) {
-    engine::GameObject* ui = engine::World::Get().Find("UIMapNew");
-    if (!ui) return;
-    const Screen screen = CurrentScreen(ui);
-    const char* pageName = screen == Screen::Start   ? "StartPage"
-                           : screen == Screen::Match ? "HUD"
-                                                     : "ResultPage";
-    engine::Transform* page = Child(ui, pageName);
-    if (!page || !page->gameObject().activeInHierarchy()) return;
-
-    ImDrawList& draw = *ImGui::GetForegroundDrawList();
-    const float scale = frame.screen.y / kCanvasHeight;
-    const bool title = screen != Screen::Match;
-    for (engine::Text* text : page->gameObject().GetComponentsInChildren<engine::Text>()) {
-        const std::string shown = PlainText(text->text());
-        const float alpha = std::clamp(GroupAlpha(text->transform(), *page), 0.f, 1.f);
-        if (shown.empty() || alpha < 0.02f) continue;
-        const ImVec2 at = CanvasToScreen(text->transform().position(), frame.screen);
-        const std::string& name = text->gameObject().name();
-        const bool button = name == "StartButton" || name == "NextButton";
-        const float size = (title ? 34.f : 24.f) * scale;
-        // A leaderboard row's name starts where the row puts it and runs right.
-        Label(draw, at, shown, size, Rgba(text->color(), alpha), !title || button, name == "Name",
-              alpha);
-        if (!button || !frame.pressesAllowed) continue;
-        // The words are the button: a press on them, Enter or Space, or the gamepad's A or
-        // Start sends the page its event.
-        ImFont* font = ImGui::GetFont();
-        const ImVec2 extent = font->CalcTextSizeA(size, 1e9f, 0, shown.c_str());
-        ImGui::SetNextWindowPos(ImVec2(at.x - extent.x / 2 - 8, at.y - extent.y / 2 - 4));
-        ImGui::SetNextWindowSize(ImVec2(extent.x + 16, extent.y + 8));
-        ImGui::Begin(name.c_str(), nullptr,
-                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
-                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing);
-        ImGui::SetCursorPos(ImVec2(0, 0));
-        const bool pressed = ImGui::InvisibleButton("press", ImVec2(extent.x + 16, extent.y + 8));
-        ImGui::End();
-        const bool enter = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
-                           ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Space), false);
-        const bool pad = engine::Input::GetKeyDown(engine::KeyCode::GamepadA) ||
-                         engine::Input::GetKeyDown(engine::KeyCode::GamepadStart);
-        if (pressed || pad || (enter && !ImGui::GetIO().WantCaptureKeyboard))
-            engine::graph::TriggerCustomEvent(page->gameObject(),
-                                              screen == Screen::Start ? "Start" : "Next");
-    }
-
-    if (screen != Screen::Match) return;
-    if (engine::Transform* follow = Child(ui, "FollowToggle"))
-        if (auto* toggle = follow->gameObject().GetComponent<engine::Toggle>()) {
-            const ImVec2 at = CanvasToScreen(follow->position(), frame.screen);
-            ImGui::SetNextWindowPos(ImVec2(at.x - 60 * scale, at.y - 14 * scale));
-            ImGui::Begin("FollowToggle", nullptr,
-                         ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
-                             ImGuiWindowFlags_NoSavedSettings |
-                             ImGuiWindowFlags_NoFocusOnAppearing);
-            bool on = toggle->isOn();
-            if (ImGui::Checkbox("Follow", &on) && frame.pressesAllowed) toggle->isOn(on);
-            ImGui::End();
-        }
 }
 
 void Overlay::DrawNames(const OverlayFrame& frame) {
@@ -176,7 +72,7 @@ void Overlay::DrawNames(const OverlayFrame& frame) {
         if (!at) continue;
         const std::string name = guy->NPC ? PlainText(guy->gameObject().name()) : "You";
         Label(draw, ImVec2(at->x, at->y), name, size,
-              guy->NPC ? IM_COL32(255, 215, 210, 255) : IM_COL32(200, 220, 255, 255), true);
+              guy->NPC ? IM_COL32(255, 215, 210, 255) : IM_COL32(200, 220, 255, 255));
     }
 }
 
@@ -218,6 +114,11 @@ void Overlay::DrawDebug(const OverlayFrame& frame) {
     ImGui::Begin("Debug (F3)", nullptr,
                  ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
     ImGui::Text("%.0f frames a second", frame.framesPerSecond);
+    if (const engine::UiRenderer* ui = frame.ui) {
+        const engine::UiRenderer::Stats& u = ui->stats();
+        ImGui::Text("UI: %d draw calls, %d quads, %.3f ms", u.drawCalls, u.quads,
+                    u.cpuMilliseconds);
+    }
     const engine::FrameProfile& profile = engine::FrameProfile::Get();
     if (profile.frames() > 0) {
         const double perFrame = 1e6 / static_cast<double>(profile.frames());

@@ -1,17 +1,19 @@
 #pragma once
-// What the window draws over the arena with Dear ImGui, until the UI has a renderer of its
-// own: the scene's screens as they stand (the start page, the HUD, the result page: their
-// texts where the scene puts them, their buttons pressable), the names over the guys'
-// heads, the floating joystick, the pause menu, and the debug overlay (F3).
+// What the window draws over the arena with Dear ImGui, over the scene's own UI (which the
+// engine's UI renderer draws): the names over the guys' heads, the floating joystick, the
+// pause menu, and the debug overlay (F3).
 //
-// Every drawing reads the game; the only things it changes are what a player's press
-// would: a page's button sends the page its custom event, the follow toggle flips, the
-// pause menu's choices come back as an Action for the window loop to carry out.
+// Every drawing reads the game; the only thing it changes is what the pause menu's choices
+// ask for, which come back as an Action for the window loop to carry out.
 
 #include <functional>
 #include <optional>
 
 #include "engine/core/math.h"
+
+namespace engine {
+class UiRenderer;
+}
 
 namespace app {
 
@@ -40,8 +42,8 @@ struct OverlayFrame {
     WorldToScreen toScreen;
     bool paused = false;
     bool debug = false;
-    bool pressesAllowed = true;  // false while an autopilot plays: nothing may change play
     double framesPerSecond = 0;
+    const engine::UiRenderer* ui = nullptr;  // its costs, for the debug overlay
 };
 
 class Overlay {
@@ -52,7 +54,6 @@ class Overlay {
     static void DrawWorldDebug(WorldLines& lines);
 
   private:
-    void DrawScreens(const OverlayFrame& frame);
     void DrawNames(const OverlayFrame& frame);
     void DrawJoystick(const OverlayFrame& frame);
     PauseAction DrawPause(const OverlayFrame& frame);

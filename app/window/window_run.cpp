@@ -17,6 +17,7 @@
 #include "app/headless.h"
 #include "app/window/cue_player.h"
 #include "app/window/overlay.h"
+#include "app/window/screens.h"
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
@@ -34,6 +35,7 @@
 #include "engine/scene/frame_profile.h"
 #include "engine/scene/world.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/ui_renderer.h"
 #include "toolkit/scoring/user_names.h"
 
 namespace app {
@@ -140,9 +142,13 @@ class Presenter {
             SDL_SetWindowPosition(window_->sdlWindow(), stored_.x, stored_.y);
         renderer_ = engine::Renderer::Create(*window_, error);
         if (!renderer_) return false;
+        ui_ = engine::UiRenderer::Create(error);
+        if (!ui_) return false;
         engine::RenderSystem::Get().renderer(renderer_.get());
         engine::ParticleSystem::SetSimulating(true);
         engine::World::Get().AddSystem(&shapes_);
+        screens_.keysPress = !options_.autoplay;
+        engine::World::Get().AddSystem(&screens_);
         if (!options_.autoplay) {
             input_.SetWindow(window_->sdlWindow());
             engine::InputSystem::Get().SetBackend(&input_);
@@ -197,8 +203,8 @@ class Presenter {
         frame.pixelsPerPoint = pixelsPerPoint;
         frame.paused = paused_;
         frame.debug = shapes_.on;
-        frame.pressesAllowed = !options_.autoplay;
         frame.framesPerSecond = fps_;
+        frame.ui = ui_.get();
         switch (overlay_.Draw(frame)) {
             case PauseAction::Resume:
                 Pause(false);
@@ -213,7 +219,7 @@ class Presenter {
                 break;
         }
         ImGui::Render();
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        DrawOverTheFrame(*ImGui::GetDrawData());
         TakeScreenshots();
         window_->SwapBuffers();
         ++frames_;
@@ -244,9 +250,11 @@ class Presenter {
             imgui_ = false;
         }
         engine::InputSystem::Get().SetBackend(nullptr);
+        engine::World::Get().RemoveSystem(&screens_);
         engine::World::Get().RemoveSystem(&shapes_);
         engine::ParticleSystem::SetSimulating(false);
         engine::RenderSystem::Get().renderer(nullptr);
+        ui_.reset();
         renderer_.reset();
         // Hidden but kept until the process ends: closing it would unload the GL driver
         // for nothing on the way out, and the leak checker of a sanitizer build would then
@@ -259,6 +267,20 @@ class Presenter {
     }
 
   private:
+    // The names over the guys (ImGui's backdrop list) go under the scene's UI, as labels in
+    // the world should; the joystick, the pause menu and the debug overlay over it.
+    void DrawOverTheFrame(const ImDrawData& all) {
+        ImDrawData under = all;
+        under.CmdListsCount =
+            all.CmdListsCount > 0 && all.CmdLists[0] == ImGui::GetBackgroundDrawList() ? 1 : 0;
+        ImDrawData over = all;
+        over.CmdLists += under.CmdListsCount;
+        over.CmdListsCount -= under.CmdListsCount;
+        if (under.CmdListsCount > 0) ImGui_ImplOpenGL3_RenderDrawData(&under);
+        ui_->DrawOverlay(renderer_->frameTarget());
+        ImGui_ImplOpenGL3_RenderDrawData(&over);
+    }
+
     void Event(const SDL_Event& e) {
         ImGui_ImplSDL2_ProcessEvent(&e);
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST &&
@@ -279,7 +301,8 @@ class Presenter {
             !options_.autoplay)
             Pause(!paused_);
         if (options_.autoplay) return;
-        // A press the overlay takes (a button, the pause menu) is not the joystick's.
+        // A press on the pause menu or the debug overlay is not the game's; a press on the
+        // scene's own UI is, and the UI's raycasts keep it from the joystick.
         const ImGuiIO& io = ImGui::GetIO();
         const bool mouse = e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_FINGERDOWN;
         if (mouse && io.WantCaptureMouse) return;
@@ -341,8 +364,10 @@ class Presenter {
     StoredWindow stored_;
     std::unique_ptr<engine::Window> window_;
     std::unique_ptr<engine::Renderer> renderer_;
+    std::unique_ptr<engine::UiRenderer> ui_;  // goes before the renderer and its context
     engine::SdlInputBackend input_;
     DebugShapes shapes_;
+    Screens screens_;
     Overlay overlay_;
     CuePlayer sound_;
     bool imgui_ = false;
