@@ -3,7 +3,13 @@
 #include <cmath>
 
 #include "engine/input/joystick.h"
+#include "engine/render/screen.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/graphic_raycaster.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
 #include "input_fixture.h"
 
 namespace engine::testing {
@@ -154,6 +160,50 @@ TEST_F(OnScreen, APressOnTheUiIsTheUisForAsLongAsItLasts) {
     Frame();
     EXPECT_TRUE(stick.dragging());
     ExpectAxes(stick, 0, 0.5f);
+}
+
+// A canvas at 1280 x 720 with a button at its centre (540..740, 320..400) and a text that
+// only shows (raycastTarget off) at its top left.
+void MakeCanvasWithAButton() {
+    Screen::currentResolution({1280, 720, 60});
+    GameObject& root = World::Get().CreateObject("Canvas");
+    root.AddComponent<Canvas>();
+    root.AddComponent<GraphicRaycaster>();
+    const auto element = [&root](const char* name, Vector2 anchor, Vector2 size) -> GameObject& {
+        GameObject& o = World::Get().CreateObject(name, &root.transform());
+        RectTransform& r = o.AddComponent<RectTransform>();
+        r.anchorMin = r.anchorMax = r.pivot = anchor;
+        r.sizeDelta = size;
+        return o;
+    };
+    GameObject& button = element("Button", {0.5f, 0.5f}, {200, 80});
+    button.AddComponent<Image>();
+    button.AddComponent<Button>();
+    element("Score", {0, 1}, {300, 50}).AddComponent<Text>().raycastTarget = false;
+    World::Get().CreateObject("EventSystem").AddComponent<EventSystem>();
+}
+
+TEST_F(OnScreen, APressOnACanvassButtonLeavesTheStickAndOneOnAShownTextMovesIt) {
+    MakeCanvasWithAButton();
+    auto& stick = Make<OnScreenJoystick>("stick");
+    stick.radius = 100;
+    Frame();  // the first layout
+
+    Input::QueuePointerDown({640, 360});
+    Input::QueuePointerMove({740, 360});
+    Frame();
+    EXPECT_FALSE(stick.dragging());
+    ExpectAxes(stick, 0, 0);
+    Input::QueuePointerUp({740, 360});
+
+    Input::QueuePointerDown({100, 700});  // on the score's text
+    Input::QueuePointerMove({100, 600});
+    Frame();
+    EXPECT_TRUE(stick.dragging());
+    ExpectAxes(stick, 0, -1);
+    Input::QueuePointerUp({100, 600});
+    Frame();
+    Screen::currentResolution({});
 }
 
 TEST_F(OnScreen, AStickEnabledDuringAPressJudgesItWhereItLanded) {

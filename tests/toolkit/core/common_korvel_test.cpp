@@ -19,10 +19,17 @@
 #include "engine/core/random.h"
 #include "engine/nav/navmesh.h"
 #include "engine/render/camera.h"
+#include "engine/render/screen.h"
 #include "engine/runtime/engine.h"
 #include "engine/scene/world.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/graphic_raycaster.h"
 #include "engine/ui/pointer.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
 
 namespace Korvel {
 namespace {
@@ -156,6 +163,11 @@ TEST_F(CommonKorvelTest, TheCachedCameraIsRefreshedOnceItIsDestroyed) {
     EXPECT_EQ(CommonKorvel::Camera(), &second);
 }
 
+void ExpectOverUi(engine::Vector2 at, bool over) {
+    engine::Pointer::position(at);
+    EXPECT_EQ(CommonKorvel::IsOverUi(), over) << "at (" << at.x << ", " << at.y << ")";
+}
+
 // Reports one hit inside a screen rectangle.
 struct RectRaycaster : engine::BaseRaycaster {
     engine::Vector2 min{0, 0}, max{0, 0};
@@ -179,6 +191,41 @@ TEST_F(CommonKorvelTest, IsOverUiAsksEveryEnabledRaycasterAtThePointer) {
     engine::Pointer::position({20, 20});
     button.enabled(false);
     EXPECT_FALSE(CommonKorvel::IsOverUi());
+}
+
+TEST_F(CommonKorvelTest, IsOverUiOnACanvasIsTrueOverAButtonOnlyWhileItsPageTakesThePointer) {
+    engine::Screen::currentResolution({1280, 720, 60});
+    world.CreateObject("EventSystem").AddComponent<engine::EventSystem>();
+    engine::GameObject& canvas = world.CreateObject("Canvas");
+    canvas.AddComponent<engine::Canvas>();
+    canvas.AddComponent<engine::GraphicRaycaster>();
+    engine::GameObject& page = world.CreateObject("Page", &canvas.transform());
+    engine::CanvasGroup& group = page.AddComponent<engine::CanvasGroup>();
+    const auto element = [&page](const char* name, engine::Vector2 at) -> engine::GameObject& {
+        engine::GameObject& o = engine::World::Get().CreateObject(name, &page.transform());
+        auto& r = o.AddComponent<engine::RectTransform>();
+        r.sizeDelta = {200, 80};
+        r.anchoredPosition(at);
+        return o;
+    };
+    engine::GameObject& button = element("Button", {0, 0});
+    button.AddComponent<engine::Image>();
+    button.AddComponent<engine::Button>();
+    element("Title", {0, 200}).AddComponent<engine::Text>().raycastTarget = false;
+    world.Frame(kFrame);
+
+    struct Case {
+        engine::Vector2 at;
+        bool over;
+    };
+    for (const Case& c : {Case{{640, 360}, true}, Case{{735, 395}, true}, Case{{100, 100}, false},
+                          Case{{640, 560}, false}})  // the last on the title
+        ExpectOverUi(c.at, c.over);
+    // A page hidden from the pointer lets it through to the arena.
+    group.blocksRaycasts = false;
+    world.Frame(kFrame);
+    ExpectOverUi({640, 360}, false);
+    engine::Screen::currentResolution({});
 }
 
 TEST_F(CommonKorvelTest, IsOverUiWithoutAnEventSystemIsFalse) {
