@@ -12,8 +12,8 @@
 //   5. systems' update step (animators, agents)
 //   6. routines whose wait is over
 //   7. the tween service
-//   8. LateUpdate, then systems' late step (the camera rig)
-//   9. systems' render step (skipped headless)
+//   8. LateUpdate, then systems' late step (the camera rig, then the UI's layout)
+//   9. systems' render step (skipped headless): the scene, then the UI over it
 //  10. end of frame: destruction of what was marked, then a requested scene load
 //
 // A component created during a frame gets Awake (and OnEnable) at once, and Start at

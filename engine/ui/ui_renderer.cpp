@@ -581,6 +581,8 @@ int32_t UiRenderer::DrawOverlay(const OverlayTarget& target) {
         s.atlas.Reset(std::min(s.atlas.size() * 2, kLargestAtlas));
         s.atlasResized = true;
     }
+    stats_.buildMilliseconds =
+        std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     stats_.canvases = static_cast<int32_t>(ui.canvasCount());
     stats_.glyphsRasterized = s.made;
     stats_.atlasSize = s.atlas.size();

@@ -41,7 +41,8 @@ class UiRenderer final : public RenderOverlay {
         int32_t canvases = 0;
         int32_t glyphsRasterized = 0;  ///< glyphs new to the atlas this frame
         int32_t atlasSize = 0;         ///< the glyph atlas's edge, pixels
-        double cpuMilliseconds = 0;    ///< building and submitting the quads
+        double buildMilliseconds = 0;  ///< building the quads: the UI renderer's own CPU
+        double cpuMilliseconds = 0;    ///< building and submitting them, not waiting for the GPU
     };
 
     // Makes the GL objects in the current context (the renderer's); nullptr with the
