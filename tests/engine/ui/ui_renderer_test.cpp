@@ -145,6 +145,37 @@ TEST_F(UiDrawing, AFilledImageShowsItsShareAndRoundedCornersAreCut) {
     EXPECT_EQ(shot.At(368, 98).luminance(), 0);
 }
 
+TEST_F(UiDrawing, ASlicedPictureKeepsItsBordersAtTheirSize) {
+    // 8 x 8 pixels: a red frame two pixels wide around white. Sliced over 120 x 60 units the
+    // frame stays two pixels wide; stretched simply, it would grow with the picture.
+    auto texture = std::make_shared<Texture2D>(8, 8);
+    std::vector<uint8_t> pixels(8 * 8 * 4, 255);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            if (x < 2 || y < 2 || x > 5 || y > 5) {
+                uint8_t* p = pixels.data() + (y * 8 + x) * 4;
+                p[1] = p[2] = 0;
+            }
+    texture->SetPixels(pixels);
+    auto sprite = std::make_shared<Sprite>();
+    sprite->texture = texture;
+    sprite->rect = {0, 0, 8, 8};
+    sprite->border = {2, 2, 2, 2};
+    Image& frame = Panel("Frame", {.size = {120, 60}});  // x 260..380, y 150..210
+    frame.sprite(sprite);
+    frame.type = ImageType::Sliced;
+    Shot shot = Frame();
+    EXPECT_TRUE(Red(shot.At(260, 180)));
+    EXPECT_TRUE(Whiteish(shot.At(266, 180)));
+    EXPECT_TRUE(Red(shot.At(379, 180)));
+    EXPECT_TRUE(Red(shot.At(320, 150)));
+    EXPECT_TRUE(Whiteish(shot.At(320, 156)));
+    EXPECT_TRUE(Whiteish(shot.At(320, 180)));
+    frame.type = ImageType::Simple;
+    shot = Frame();
+    EXPECT_TRUE(Red(shot.At(266, 180)));
+}
+
 TEST_F(UiDrawing, AMaskClipsWhatLiesOutsideIt) {
     RectTransform& list = Element("List", {.size = {200, 100}});
     list.gameObject().AddComponent<RectMask>();
