@@ -203,7 +203,7 @@ class GlyphAtlas {
 struct PictureTexture {
     std::weak_ptr<Texture2D> owner;
     GLuint name = 0;
-    uint32_t revision = 0;
+    uint64_t revision = 0;
 };
 
 struct Batch {
@@ -325,7 +325,7 @@ GLuint UiRenderer::Impl::Picture(const std::shared_ptr<Texture2D>& texture) {
     PictureTexture& p = pictures[texture.get()];
     // The same address may be a new texture once the old one has gone.
     const bool same = !p.owner.expired() && p.owner.lock() == texture;
-    if (same && p.name && p.revision == texture->revision()) return p.name;
+    if (same && p.name && p.revision == texture->version()) return p.name;
     if (!p.name) {
         glGenTextures(1, &p.name);
         glBindTexture(GL_TEXTURE_2D, p.name);
@@ -340,7 +340,7 @@ GLuint UiRenderer::Impl::Picture(const std::shared_ptr<Texture2D>& texture) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width(), texture->height(), 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, texture->pixels().data());
     p.owner = texture;
-    p.revision = texture->revision();
+    p.revision = texture->version();
     return p.name;
 }
 

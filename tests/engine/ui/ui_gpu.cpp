@@ -43,7 +43,7 @@ Shot Draw(int width, int height) {
     Shot shot;
     Renderer* renderer = render_test::SharedGpu().renderer.get();
     if (!renderer || !renderer->DrawOffscreen(width, height)) return shot;
-    Image image;
+    Bitmap image;
     if (!renderer->ReadPixels(image)) return shot;
     shot.width = image.width;
     shot.height = image.height;
