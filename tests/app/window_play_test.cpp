@@ -36,6 +36,7 @@
 #include "engine/render/renderer.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
+#include "engine/ui/canvas.h"
 #include "game/guys/player_body.h"
 #include "game/guys/score_hole.h"
 #include "game/match/game_reset.h"
@@ -604,14 +605,20 @@ TEST_F(WindowPlayTest, AnAutoplayedSeedInAWindowWritesItsHeadlessTraceByteForByt
 
 // ---------------------------------------------------------------- the pictures
 
-// Half a second in, the start page over the arena: every guy at its birth place, still.
+// Half a second in, the arena under the start page: every guy at its birth place, still.
+// The page's title and button, which stand over the arena, are switched off: these
+// pictures are about the arena.
 class StartPageShot : public WindowPlayTest {
   protected:
     void SetUp() override {
         WindowPlayTest::SetUp();
         app::WindowRunOptions o = Autoplay(7);
         o.screenshotAt = {0.5};
-        std::vector<Seen> shots = Shoot(o);
+        std::vector<Seen> shots = Shoot(o, [](int) {
+            engine::GameObject* ui = engine::World::Get().Find("UIMapNew");
+            if (auto* canvas = ui ? ui->GetComponent<engine::Canvas>() : nullptr)
+                canvas->enabled(false);
+        });
         SKIP_WITHOUT_A_WINDOW(status);
         ASSERT_EQ(status, 0) << why;
         ASSERT_EQ(shots.size(), 1u);
