@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -23,7 +26,12 @@ struct LogState {
     std::vector<std::pair<int, Log::Sink>> sinks;
     int nextSinkId = 1;
     std::ofstream file;
+    std::filesystem::path filePath;
+    std::string header;
+    uintmax_t rotateAt = Log::kRotateBytes;
+    uintmax_t fileBytes = 0;  // what the file holds, ours and earlier runs'
     bool echo = true;
+    LogLevel echoLevel = LogLevel::Info;
 };
 
 LogState& State() {
@@ -142,6 +150,54 @@ std::string_view LevelPrefix(LogLevel level) {
     return "";
 }
 
+std::filesystem::path RotatedPath(const std::filesystem::path& file) {
+    std::filesystem::path old = file;
+    old += ".1";
+    return old;
+}
+
+// Under the state's lock: nothing here may log.
+void PutFileLine(LogState& s, std::string_view line) {
+    s.file.write(line.data(), static_cast<std::streamsize>(line.size()));
+    s.fileBytes += line.size();
+}
+
+void PutHeader(LogState& s, std::string_view note) {
+    if (s.header.empty()) return;
+    PutFileLine(s, fmt::format("{} {}{}\n", Log::TimeStamp(), s.header, note));
+}
+
+// The file as it stands moves to <file>.1 and a fresh one starts. Should the rename fail
+// (a read-only folder keeps the file writable but not movable), the file is emptied
+// instead: a bounded log matters more than its older half.
+void Rotate(LogState& s) {
+    s.file.close();
+    std::error_code ec;
+    const std::filesystem::path old = RotatedPath(s.filePath);
+    std::filesystem::rename(s.filePath, old, ec);
+    s.file.clear();
+    s.file.open(s.filePath, std::ios::out | std::ios::binary | std::ios::trunc);
+    s.fileBytes = 0;
+    if (!s.file.is_open()) return;
+    if (ec) {
+        PutFileLine(s, fmt::format("{} Warning: the log could not be kept as {} ({}): emptied\n",
+                                   Log::TimeStamp(), old.string(), ec.message()));
+    }
+    PutHeader(s, fmt::format(" (continued from {})", old.filename().string()));
+}
+
+void WriteFileLine(LogState& s, std::string_view line) {
+    if (s.fileBytes > 0 && s.fileBytes + line.size() > s.rotateAt) Rotate(s);
+    if (!s.file.is_open()) return;
+    PutFileLine(s, line);
+    s.file.flush();  // the last lines before a crash are the ones that matter
+}
+
+bool WantsColourHere() {
+    return Log::TerminalWantsColour(isatty(STDERR_FILENO) == 1, std::getenv("NO_COLOR"),
+                                    std::getenv("TERM"));
+}
+
 std::string TerminalLine(LogLevel level, std::string_view text, bool colour) {
     std::string line;
     if (!colour) {
@@ -181,15 +237,14 @@ void Log::Write(LogLevel level, std::string_view text) {
     std::vector<Sink> sinks;
     {
         std::lock_guard lock(s.mutex);
-        if (s.echo) {
+        if (s.echo && level >= s.echoLevel) {
             // Asked every time: stderr may be redirected after start-up (tests capture it).
-            const std::string line = TerminalLine(level, text, isatty(STDERR_FILENO) == 1);
+            const std::string line = TerminalLine(level, text, WantsColourHere());
             std::fwrite(line.data(), 1, line.size(), stderr);
         }
-        if (s.file.is_open()) {
-            s.file << LevelPrefix(level) << StripMarkup(text) << '\n';
-            s.file.flush();  // the last lines before a crash are the ones that matter
-        }
+        if (s.file.is_open())
+            WriteFileLine(
+                s, fmt::format("{} {}{}\n", TimeStamp(), LevelPrefix(level), StripMarkup(text)));
         sinks.reserve(s.sinks.size());
         for (const auto& [id, sink] : s.sinks) sinks.push_back(sink);
     }
@@ -211,14 +266,32 @@ void Log::RemoveSink(int id) {
     std::erase_if(s.sinks, [id](const auto& entry) { return entry.first == id; });
 }
 
-void Log::OpenFile(const std::filesystem::path& file) {
+void Log::OpenFile(const std::filesystem::path& file, std::string_view header, uintmax_t rotateAt) {
     LogState& s = State();
     {
         std::lock_guard lock(s.mutex);
         if (s.file.is_open()) s.file.close();
         s.file.clear();
-        s.file.open(file, std::ios::out | std::ios::app);
-        if (s.file.is_open()) return;
+        s.filePath = file;
+        s.header = std::string(header);
+        s.rotateAt = std::max<uintmax_t>(rotateAt, 1);
+        std::error_code ec;
+        const uintmax_t size = std::filesystem::file_size(file, ec);
+        s.fileBytes = ec ? 0 : size;
+        if (s.fileBytes >= s.rotateAt) {
+            // Rotate writes the header itself, as after any rotation, but this is a new
+            // run's start, not a continuation.
+            s.header.clear();
+            Rotate(s);
+            s.header = std::string(header);
+        } else {
+            s.file.open(file, std::ios::out | std::ios::binary | std::ios::app);
+        }
+        if (s.file.is_open()) {
+            PutHeader(s, "");
+            s.file.flush();
+            return;
+        }
     }
     Error(fmt::format("Cannot open the log file {}", file.string()));
 }
@@ -233,6 +306,33 @@ void Log::SetEcho(bool enabled) {
     LogState& s = State();
     std::lock_guard lock(s.mutex);
     s.echo = enabled;
+}
+
+void Log::SetEchoLevel(LogLevel least) {
+    LogState& s = State();
+    std::lock_guard lock(s.mutex);
+    s.echoLevel = least;
+}
+
+bool Log::TerminalWantsColour(bool terminal, const char* noColor, const char* term) {
+    if (!terminal) return false;
+    if (noColor && *noColor) return false;
+    return !(term && std::string_view(term) == "dumb");
+}
+
+std::string Log::TimeStamp() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char date[32], zone[8];
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+    std::strftime(zone, sizeof zone, "%z", &local);  // +0100; ISO 8601 wants +01:00
+    std::string_view z(zone);
+    return fmt::format("{}.{:03}{}:{}", date, millis, z.substr(0, 3), z.substr(3));
 }
 
 std::string Log::StripMarkup(std::string_view text) {

@@ -1,7 +1,13 @@
 #pragma once
 // The engine log. Texts keep the rich-text colour markup (<color=#RRGGBB>...</color>) as
 // written; a terminal shows it as colours and the log file gets it stripped.
+//
+// The file is for reading a run afterwards: every line has its local time, a run opens it
+// with a header line and, past its size limit, it moves to "<file>.1" (replacing the one
+// before) and starts again with the header, so the two together stay under twice the limit.
+// The terminal is for the person at it: only lines from the echo level up reach it.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -29,11 +35,25 @@ class Log {
     static int AddSink(Sink sink);
     static void RemoveSink(int id);
 
-    // Also append every line, markup stripped, to this file (created or appended to).
-    static void OpenFile(const std::filesystem::path& file);
+    static constexpr uintmax_t kRotateBytes = 1024 * 1024;
+
+    // Also append every line, markup stripped and its time in front, to this file (created
+    // or appended to). `header`, when given, is written first, and again at the top of the
+    // fresh file after each rotation. A file at or past `rotateAt` bytes is rotated first.
+    static void OpenFile(const std::filesystem::path& file, std::string_view header = {},
+                         uintmax_t rotateAt = kRotateBytes);  ///< rotateAt [Limit: > 0]
     static void CloseFile();
-    // Echo to standard error (default on). Colours are used when it is a terminal.
+    // Echo to standard error (default on), from `least` up (default Info: every line).
+    // Colours are used when it is a terminal that wants them (TerminalWantsColour).
     static void SetEcho(bool enabled);
+    static void SetEchoLevel(LogLevel least);
+
+    // Colours on standard error: only on a terminal, never with NO_COLOR set to anything
+    // but the empty text (no-color.org), never on TERM=dumb. The arguments are what
+    // isatty and getenv gave (null: unset).
+    static bool TerminalWantsColour(bool terminal, const char* noColor, const char* term);
+    // The local time as each file line starts with it: 2025-03-04T17:05:09.042+01:00.
+    static std::string TimeStamp();
 
     static std::string StripMarkup(std::string_view text);
     // Colour tags become ANSI colour sequences.
