@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "engine/core/log.h"
+#include "engine/core/user_dirs.h"
 
 namespace engine {
 
@@ -89,10 +90,8 @@ fs::path UserDataDir() {
     fs::path dir;
     if (std::string v = Env("KNOCKHAUL_DATA_DIR"); !v.empty()) {
         dir = v;
-    } else if (std::string xdg = Env("XDG_DATA_HOME"); !xdg.empty()) {
-        dir = fs::path(xdg) / "knockhaul";
-    } else if (std::string home = Env("HOME"); !home.empty()) {
-        dir = fs::path(home) / ".local" / "share" / "knockhaul";
+    } else if (fs::path base = XdgBaseDir("XDG_DATA_HOME", ".local/share"); !base.empty()) {
+        dir = base / "knockhaul";
     } else {
         // No home at all (a bare service account): the working folder is better than nothing.
         dir = fs::current_path() / "knockhaul-data";

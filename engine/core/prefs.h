@@ -11,7 +11,8 @@
 
 namespace engine {
 
-// KNOCKHAUL_DATA_DIR, else $XDG_DATA_HOME/knockhaul, else ~/.local/share/knockhaul; created.
+// KNOCKHAUL_DATA_DIR, else $XDG_DATA_HOME/knockhaul (when absolute), else
+// ~/.local/share/knockhaul; created.
 std::filesystem::path UserDataDir();
 
 class PrefsStore {

@@ -242,6 +242,8 @@ TEST_F(PrefsTest, UserDataDirFollowsTheEnvironmentAndIsCreated) {
         {std::nullopt, root + "/xdg", root + "/home", root + "/xdg/knockhaul"},
         {"", root + "/xdg2", root + "/home", root + "/xdg2/knockhaul"},
         {std::nullopt, std::nullopt, root + "/home", root + "/home/.local/share/knockhaul"},
+        // A relative XDG path is ignored, as the XDG base directory rules say.
+        {std::nullopt, "relative/xdg", root + "/home", root + "/home/.local/share/knockhaul"},
     };
     for (const Case& c : cases) {
         ScopedEnv a("KNOCKHAUL_DATA_DIR", c.dataDir), b("XDG_DATA_HOME", c.xdg), h("HOME", c.home);
