@@ -5,13 +5,13 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <unordered_map>
 
 #include "engine/core/class_registry.h"
 #include "engine/core/handle.h"
+#include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/nav/navmesh.h"
 #include "engine/render/camera.h"
@@ -70,8 +70,8 @@ std::string_view LoadModule(ModuleLookup& lookup) {
     if (engine::ClassRegistry::HasModule(lookup.name)) {
         lookup.found = lookup.name;
     } else {
-        std::cout << "Could not load module " << lookup.name << "; using the main module"
-                  << std::endl;
+        engine::Log::Info("Could not load module " + std::string(lookup.name) +
+                          "; using the main module");
         lookup.found = engine::kMainModule;
     }
     return lookup.found;

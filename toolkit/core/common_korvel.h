@@ -75,9 +75,10 @@ class CommonKorvel {
     }
 
     // The code module state classes are looked up in: "com.korvel" when it is registered,
-    // else the main module, after one line on standard output saying so. Looked up once per
-    // process: every state table of every match asks, and the answer cannot change once
-    // the registrations have run.
+    // else the main module, after one line in the engine log saying so (an info line: the
+    // log file has it, a terminal only when verbose, and standard output stays the
+    // results' and a "--trace -"'s alone). Looked up once per process: every state table of
+    // every match asks, and the answer cannot change once the registrations have run.
     static std::string_view LoadCheck();
     // The same for the toolkit's own module, "com.korvel.tools".
     static std::string_view LoadTools();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/class_registry.h"
+#include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/nav/navmesh.h"
 #include "engine/render/camera.h"
@@ -307,37 +308,49 @@ class LoadCheck : public ::testing::Test {
     void TearDown() override { CommonKorvel::ResetModuleLookups(); }
 };
 
-TEST_F(LoadCheck, FallsBackToTheMainModuleWithOneLine) {
+constexpr const char* kModuleLine = "Could not load module com.korvel; using the main module";
+
+// The info lines a lookup logged, in order.
+std::vector<std::string> InfoLines(const engine::LogCapture& log) {
+    std::vector<std::string> lines;
+    for (const engine::LogEntry& e : log.entries()) {
+        EXPECT_EQ(e.level, engine::LogLevel::Info) << e.text;
+        lines.push_back(e.text);
+    }
+    return lines;
+}
+
+TEST_F(LoadCheck, FallsBackToTheMainModuleWithOneLogLine) {
+    engine::LogCapture log;
     testing::internal::CaptureStdout();
     const std::string_view module = CommonKorvel::LoadCheck();
-    const std::string out = testing::internal::GetCapturedStdout();
+    // Standard output is the results' (and a "--trace -"'s) alone.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(module, engine::kMainModule);
-    EXPECT_EQ(out, "Could not load module com.korvel; using the main module\n");
+    EXPECT_EQ(InfoLines(log), std::vector<std::string>{kModuleLine});
 }
 
 TEST_F(LoadCheck, LooksOnceSoEveryLaterAskingIsSilent) {
     // Every state table of every match asks.
-    testing::internal::CaptureStdout();
+    engine::LogCapture log;
     for (int i = 0; i < 16; ++i) EXPECT_EQ(CommonKorvel::LoadCheck(), engine::kMainModule);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Could not load module com.korvel; using the main module\n");
+    EXPECT_EQ(InfoLines(log), std::vector<std::string>{kModuleLine});
 
     // Once forgotten, it looks and reports again.
     CommonKorvel::ResetModuleLookups();
-    testing::internal::CaptureStdout();
+    log.Clear();
     CommonKorvel::LoadCheck();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Could not load module com.korvel; using the main module\n");
+    EXPECT_EQ(InfoLines(log), std::vector<std::string>{kModuleLine});
 }
 
 struct ToolClass : engine::ClassObject {};
 
 TEST_F(LoadCheck, LoadToolsUsesItsModuleOnceRegistered) {
     engine::ClassRegistry::Register<ToolClass>("com.korvel.tools", "ToolClass");
-    testing::internal::CaptureStdout();
+    engine::LogCapture log;
     EXPECT_EQ(CommonKorvel::LoadTools(), "com.korvel.tools");
     EXPECT_EQ(CommonKorvel::LoadTools(), "com.korvel.tools");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(log.entries().empty());
 }
 
 }  // namespace

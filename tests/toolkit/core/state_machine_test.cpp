@@ -146,11 +146,13 @@ TEST_F(StateMachineTest, TheTableHoldsOneNewObjectPerNameWithAClass) {
 TEST_F(StateMachineTest, TablesBuiltAgainAndAgainReportTheMissingModuleOnce) {
     // As a new process: a match builds a table for each guy's two machines.
     Korvel::CommonKorvel::ResetModuleLookups();
-    testing::internal::CaptureStdout();
+    engine::LogCapture log;
     for (int i = 0; i < 16; ++i) MakeGuy();
-    const std::string out = testing::internal::GetCapturedStdout();
     Korvel::CommonKorvel::ResetModuleLookups();
-    EXPECT_EQ(out, "Could not load module com.korvel; using the main module\n");
+    int lines = 0;
+    for (const engine::LogEntry& e : log.entries())
+        lines += e.text == "Could not load module com.korvel; using the main module";
+    EXPECT_EQ(lines, 1);
 }
 
 TEST_F(StateMachineTest, BothTableSeedsListEveryNameInOrder) {
