@@ -2,6 +2,7 @@
 
 #include "engine/runtime/engine.h"
 #include "game/guys/npc_states.h"
+#include "game/match/level_controller.h"
 #include "game/match/player_controller.h"
 
 void ResetGame() {
@@ -10,4 +11,5 @@ void ResetGame() {
     PlayerController::Player.Reset();
     PlayerController::ResetRankingRoom();
     NpcStateSearchAlive::ResetSearchRoom();
+    LevelController::guyCount = 0;
 }

@@ -89,11 +89,20 @@ void LevelController::Start() {
         engine::Transform& root = Spawn(setting->Player, *p, IndexOf(bornPlaces, p));
         player = &root;
         Korvel::KorvelExtensions::RandomRotateY(root);
-        for (size_t i = 0; i < bornPlaces.size(); ++i) {
+        const size_t rivals =
+            guyCount > 0 ? static_cast<size_t>(guyCount) - 1 : bornPlaces.size() - 1;
+        size_t spawned = 0;
+        for (size_t i = 0; i < bornPlaces.size() && spawned < rivals; ++i) {
             if (bornPlaces[i] == p) continue;
             Korvel::KorvelExtensions::RandomRotateY(
                 Spawn(setting->NPC, *bornPlaces[i], static_cast<int32_t>(i)));
+            ++spawned;
         }
+        if (guyCount > 0 && spawned < rivals)
+            engine::Log::Warning("LevelController on \"" + gameObject().Path() +
+                                 "\": " + std::to_string(bornPlaces.size()) + " birth places for " +
+                                 std::to_string(guyCount) + " guys: the player and " +
+                                 std::to_string(spawned) + " rivals play");
     }
     Korvel::EventManager::GameType.Add(this, &LevelController::GameStart);
 }

@@ -33,6 +33,13 @@ class LevelController : public Korvel::Singleton<LevelController> {
         }
     };
 
+    // How many guys a match spawns, the player's included: the player and guyCount - 1
+    // rivals, at the first birth places after the player's in list order; 0 puts one at
+    // every birth place, as the level is authored. For the whole process (the executable's
+    // --guys), so it holds across scene reloads; more than a level's birth places spawns
+    // one at each and warns.
+    static inline int32_t guyCount = 0;
+
     // -- set in the editor, in the authored order --
     LevelSetting* setting = nullptr;  ///< match length and guy templates; required
     std::vector<engine::Ref<engine::Transform>> bornPlaces;  ///< one guy each [Limit: >= 1 entry]
