@@ -264,6 +264,11 @@ HeadlessResult RunHeadless(const HeadlessOptions& options) {
     try {
         analytics.StartRun(options.analytics);
         world.LoadSceneNow(SceneIndex(options.scene));
+        if (std::string refused = ApplyPlayChoice(options.play); !refused.empty()) {
+            result.status = 2;
+            result.error = std::move(refused);
+            director.done = true;
+        }
         while (!director.done) {
             world.Frame(options.frameSeconds ? options.frameSeconds() : kFrame);
             for (; reported < result.matches.size(); ++reported)
@@ -276,6 +281,8 @@ HeadlessResult RunHeadless(const HeadlessOptions& options) {
         result.status = 1;
         result.error = e.what();
     }
+    // The next run of the process chooses for itself.
+    LevelController::guyCount = 0;
     result.seconds = engine::Time::time() - origin;
     result.frames = engine::Time::frameCount() - firstFrame;
     world.DestroyImmediate(run);

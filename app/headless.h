@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "app/play_choice.h"
+
 namespace app {
 
 struct HeadlessOptions {
@@ -39,6 +41,9 @@ struct HeadlessOptions {
     // Seconds from the start to the end of each match, replacing the level setting's
     // minutes (the level timer is set up again at the start); 0 keeps the setting's.
     float matchSeconds = 0;  ///< [Limit: >= 0]
+    // The level to start at and the number of guys (play_choice.h); a refusal ends the run
+    // before its first frame with status 2.
+    PlayChoice play;
 
     // For a window that shows the run (the executable's --autoplay): the seconds of each
     // next frame (none: 1/60, which is what makes a seed repeat), and what to do after each

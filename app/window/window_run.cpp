@@ -382,13 +382,17 @@ class Presenter {
 };
 
 // A person's game: the scene's own flow, the stored progress and best score, real input.
-int PlayInWindow(Presenter& presenter, std::ostream& err) {
+int PlayInWindow(Presenter& presenter, const PlayChoice& play, std::ostream& err) {
     engine::World& world = engine::World::Get();
     try {
         if (world.sceneCountInBuild() == 0) engine::RegisterBuildScenes();
         if (world.sceneCountInBuild() == 0)
             throw std::runtime_error("the build list names no scene");
         world.LoadSceneNow(0);
+        if (const std::string refused = ApplyPlayChoice(play); !refused.empty()) {
+            err << refused << "\n";
+            return 2;
+        }
         for (;;) {
             world.Frame(presenter.FrameSeconds());
             if (!presenter.Present()) break;
@@ -415,19 +419,20 @@ int RunWindowed(const WindowRunOptions& options, std::ostream& out, std::ostream
     }
     out << "knockhaul (seed " << engine::Random::seed() << ", "
         << (options.autoplay ? "autoplay" : "in a window") << ")\n";
-    if (!options.autoplay) return PlayInWindow(presenter, err);
+    if (!options.autoplay) return PlayInWindow(presenter, options.play, err);
 
     HeadlessOptions run;
     run.seed = options.seed;
     run.matches = options.matches;
     run.matchSeconds = options.matchSeconds;
     run.trace = options.trace;
+    run.play = options.play;
     run.report = &out;
     run.frameSeconds = [&presenter] { return presenter.FrameSeconds(); };
     run.afterFrame = [&presenter] { return presenter.Present(); };
     const HeadlessResult result = RunHeadless(run);
     if (result.status != 0) {
-        err << "The run stopped: " << result.error << "\n";
+        err << (result.status == 2 ? "" : "The run stopped: ") << result.error << "\n";
         return result.status;
     }
     return 0;

@@ -21,6 +21,8 @@
 #include <ostream>
 #include <vector>
 
+#include "app/play_choice.h"
+
 namespace app {
 
 struct WindowRunOptions {
@@ -30,6 +32,7 @@ struct WindowRunOptions {
     int matches = 1;                ///< with autoplay: how many matches, then the run ends
     float matchSeconds = 0;         ///< with autoplay: each match's length, 0: the level's
     std::ostream* trace = nullptr;  ///< with autoplay: the run's trace (match_trace.h)
+    PlayChoice play;                ///< the level to start at, the number of guys
     // For this run only, over the stored settings; 0 / none keeps them.
     int width = 0, height = 0;
     std::optional<bool> fullscreen;
@@ -47,7 +50,7 @@ bool WindowAvailable();
 
 // Plays until the window is closed, Quit is chosen, or the autoplayed matches are over.
 // Returns the process's exit status: 0, 1 when the scene's flow or content broke (the
-// reason on `err`), 2 when no window could open.
+// reason on `err`), 2 when no window could open or `play` was refused.
 int RunWindowed(const WindowRunOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace app
