@@ -1,21 +1,27 @@
 // knockhaul: the game's executable. Flags, then the window or a headless loop; nothing
 // else lives here.
 
+#include <fmt/format.h>
+
 #include <CLI/CLI.hpp>
 #include <cstdint>
+#include <exception>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/analytics_run.h"
 #include "app/headless.h"
 #include "app/registration.h"
+#include "app/run_log.h"
 #include "app/sandbox.h"
 #include "app/window/window_run.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/random.h"
+#include "engine/core/user_dirs.h"
 #include "engine/runtime/engine.h"
 
 namespace {
@@ -39,7 +45,15 @@ struct Options {
     bool fullscreen = false;
     std::vector<double> screenshotAt;
     std::string screenshotDir;
+    app::PlayChoice play;
+    bool verbose = false;
+    bool quiet = false;
 };
+
+// "--trace -": the trace takes standard output, and the results move to standard error.
+bool TraceToStdout(const Options& options) {
+    return options.trace == "-";
+}
 
 // Writes the trace (or the analytics events) to the file, or says why it cannot.
 bool OpenTrace(const std::string& path, std::ofstream& file, const char* what = "trace") {
@@ -50,27 +64,40 @@ bool OpenTrace(const std::string& path, std::ofstream& file, const char* what = 
     return false;
 }
 
-int RunHeadless(const Options& options) {
-    std::cout << "knockhaul " << KNOCKHAUL_VERSION << " (seed " << engine::Random::seed()
-              << ", headless)\n";
+int RunHeadless(const Options& options, std::ostream& report, std::string& outcome) {
+    report << "knockhaul " << KNOCKHAUL_VERSION << " (seed " << engine::Random::seed()
+           << ", headless)\n";
     std::ofstream traceFile;
-    if (!OpenTrace(options.trace, traceFile)) return 1;
+    if (!TraceToStdout(options) && !OpenTrace(options.trace, traceFile)) return 1;
     std::ofstream analyticsFile;
     if (!OpenTrace(options.analytics, analyticsFile, "analytics")) return 1;
     app::HeadlessOptions run;
     run.seed = options.seed;
     run.matches = options.matches;
     run.matchSeconds = options.matchSeconds;
-    run.trace = options.trace.empty() ? nullptr : &traceFile;
-    run.report = &std::cout;
+    run.trace = options.trace.empty() ? nullptr : TraceToStdout(options) ? &std::cout : &traceFile;
+    run.report = &report;
     run.analytics = options.analytics.empty() ? nullptr : &analyticsFile;
+    run.play = options.play;
     const app::HeadlessResult result = app::RunHeadless(run);
     if (result.status != 0) {
-        std::cerr << "The headless run stopped: " << result.error << "\n";
+        // A refused choice is the flags' fault, not the run's.
+        std::cerr << (result.status == 2 ? "" : "The headless run stopped: ") << result.error
+                  << "\n";
         return result.status;
     }
-    std::cout << result.matchesPlayed << (result.matchesPlayed == 1 ? " match, " : " matches, ")
-              << result.frames << " frames, " << result.seconds << " s of game time\n";
+    std::ostringstream summary;
+    summary << result.matchesPlayed << (result.matchesPlayed == 1 ? " match, " : " matches, ")
+            << result.frames << " frames, " << result.seconds << " s of game time";
+    outcome = summary.str();
+    report << outcome << "\n";
+    if (TraceToStdout(options)) {
+        if (!std::cout.flush()) {
+            std::cerr << "Cannot write the trace to standard output\n";
+            return 1;
+        }
+        return 0;
+    }
     traceFile.close();
     if (!options.trace.empty() && !traceFile) {
         std::cerr << "Cannot write the trace file " << options.trace << "\n";
@@ -79,9 +106,9 @@ int RunHeadless(const Options& options) {
     return 0;
 }
 
-int RunWindowed(const Options& options) {
+int RunWindowed(const Options& options, std::ostream& report) {
     std::ofstream traceFile;
-    if (!OpenTrace(options.trace, traceFile)) return 1;
+    if (!TraceToStdout(options) && !OpenTrace(options.trace, traceFile)) return 1;
     // An autoplayed window is the headless run, drawn: it keeps no history.
     app::AnalyticsRun analytics;
     if (!options.autoplay && !analytics.StartPlayerHistory(std::cerr)) return 1;
@@ -93,13 +120,30 @@ int RunWindowed(const Options& options) {
     run.fixedFrames = options.fixedFrames;
     run.matches = options.matches;
     run.matchSeconds = options.matchSeconds;
-    run.trace = options.trace.empty() ? nullptr : &traceFile;
+    run.trace = options.trace.empty() ? nullptr : TraceToStdout(options) ? &std::cout : &traceFile;
+    run.play = options.play;
     run.width = options.width;
     run.height = options.height;
     if (options.fullscreen) run.fullscreen = true;
     run.screenshotAt = options.screenshotAt;
     run.screenshotDir = options.screenshotDir;
-    return app::RunWindowed(run, std::cout, std::cerr);
+    return app::RunWindowed(run, report, std::cerr);
+}
+
+int Play(const Options& options, std::ostream& report, std::string& outcome) {
+    if (options.sdkInfo) return app::PrintSdkInfo(report, std::cerr);
+    if (!options.sandbox.empty()) {
+        try {
+            return app::RunSandbox(options.sandbox, options.seconds, report);
+        } catch (const std::exception& e) {
+            std::cerr << "The sandbox stopped: " << e.what() << "\n";
+            return 1;
+        }
+    }
+    if (options.headless) return RunHeadless(options, report, outcome);
+    if (options.window || app::WindowAvailable()) return RunWindowed(options, report);
+    report << "No display here: playing headless (--window insists on a window)\n";
+    return RunHeadless(options, report, outcome);
 }
 
 }  // namespace
@@ -108,8 +152,10 @@ int main(int argc, char** argv) {
     CLI::App app{"Knock & Haul: knock your rivals down and haul them into the score holes."};
     app.set_version_flag("--version", std::string("knockhaul ") + KNOCKHAUL_VERSION);
     Options options;
-    app.add_option("--seed", options.seed,
-                   "Seed of the shared random source (the same seed plays the same match)");
+    CLI::Option* seed =
+        app.add_option("--seed", options.seed,
+                       "Seed of the shared random source (the same seed plays the same match; "
+                       "without it a run draws one and prints it)");
     CLI::Option* sandbox =
         app.add_option("--sandbox", options.sandbox,
                        "Run a small demo scene instead of the game (without a name: list them)")
@@ -130,7 +176,7 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 1000));
     app.add_option("--trace", options.trace,
                    "Write what happens in a headless (or --autoplay) run to this file, one JSON "
-                   "object a line");
+                   "object a line (-: to standard output, the results then to standard error)");
     app.add_option("--analytics", options.analytics,
                    "Write a headless run's analytics events to this file, one JSON object a "
                    "line (without it a headless run keeps none)");
@@ -164,6 +210,19 @@ int main(int argc, char** argv) {
                    "Where --screenshot-at and F12 save their pictures")
         ->excludes(headless);
 
+    app.add_option("--level", options.play.level,
+                   "Start at this level: its name or its position in the level list, from 0")
+        ->excludes(sandbox);
+    app.add_option("--guys", options.play.guys,
+                   "Play this many guys: the player and N-1 rivals (at most one a birth place)")
+        ->check(CLI::Range(1, 1000))
+        ->excludes(sandbox);
+    CLI::Option* verbose =
+        app.add_flag("--verbose", options.verbose,
+                     "Show every log line on the terminal, not only warnings and errors");
+    app.add_flag("--quiet", options.quiet, "Print errors only: no results, no warnings")
+        ->excludes(verbose);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -180,17 +239,31 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    engine::Log::OpenFile(engine::UserDataDir() / "knockhaul.log");
+    // A plain game run is a new match each time; a sandbox stays on its seed, so that two
+    // runs of it can be compared line for line.
+    const bool drawSeed = seed->count() == 0 && options.sandbox.empty() && !options.sdkInfo;
+    if (drawSeed) options.seed = app::DrawSeed();
+
+    // The terminal is the player's: results and what went wrong. The log file has the rest.
+    engine::Log::SetEchoLevel(options.verbose ? engine::LogLevel::Info
+                              : options.quiet ? engine::LogLevel::Error
+                                              : engine::LogLevel::Warning);
+    engine::Log::OpenFile(engine::UserStateDir() / "knockhaul.log",
+                          app::RunHeader(KNOCKHAUL_VERSION, options.seed, drawSeed,
+                                         std::vector<std::string>(argv + 1, argv + argc)));
+    std::ostream nowhere(nullptr);
+    std::ostream& report = options.quiet ? nowhere : TraceToStdout(options) ? std::cerr : std::cout;
+    const app::ErrorRecorder errors;
+    if (drawSeed) report << app::ReplayLine(options.seed) << "\n";
+
     engine::StartEngine();
     app::RegisterAllTypes();
     engine::Random::InitState(options.seed);
 
-    if (options.sdkInfo) return app::PrintSdkInfo(std::cout, std::cerr);
-    if (!options.sandbox.empty())
-        return app::RunSandbox(options.sandbox, options.seconds, std::cout);
-
-    if (options.headless) return RunHeadless(options);
-    if (options.window || app::WindowAvailable()) return RunWindowed(options);
-    std::cout << "No display here: playing headless (--window insists on a window)\n";
-    return RunHeadless(options);
+    std::string outcome;
+    const int status = Play(options, report, outcome);
+    if (status != 0 || outcome.empty()) outcome = errors.Recorded();
+    engine::Log::Info(
+        fmt::format("Run over, exit status {}{}", status, outcome.empty() ? "" : ": " + outcome));
+    return status;
 }
