@@ -1,8 +1,11 @@
 #include "engine/core/prefs.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -29,6 +32,14 @@ namespace {
 
 constexpr int kFormatVersion = 1;
 
+// Far beyond any preferences file (its values sit two levels down), and far below the depth
+// at which walking a value recursively (copying, comparing, dumping it) overflows a stack.
+constexpr int kMaxDepth = 128;
+
+// At most this much of a value, a key or the parser's complaint goes into a message: the
+// parser quotes the whole token it choked on, which may be most of the file.
+constexpr size_t kMaxQuote = 120;
+
 std::string Env(const char* name) {
     const char* v = std::getenv(name);
     return v ? std::string(v) : std::string();
@@ -52,12 +63,51 @@ double FloatForJson(float f) {
     return f;
 }
 
+std::string Cut(std::string text) {
+    if (text.size() <= kMaxQuote) return text;
+    size_t end = kMaxQuote;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.resize(end);
+    return text + "...";
+}
+
 std::string Quoted(const std::string& key) {
-    return json(key).dump();
+    return Cut(json(key).dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+// A refused value for a message: a scalar as written, a container by its kind and size, so
+// that nothing is dumped whole.
+std::string Describe(const json& value) {
+    if (value.is_object()) return fmt::format("an object of {} entries", value.size());
+    if (value.is_array()) return fmt::format("an array of {} items", value.size());
+    return Cut(value.dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+// The temporary files of saves are "<file>.<pid>-<n>.tmp"; a process killed mid-save leaves
+// one, which the next start of any process removes once that pid is gone.
+void RemoveStaleTemporaries(const fs::path& file) {
+    const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    const std::string prefix = file.filename().string() + ".";
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - 4, 4, ".tmp") != 0)
+            continue;
+        long pid = 0;
+        const char* first = name.data() + prefix.size();
+        const auto [next, parsed] = std::from_chars(first, name.data() + name.size(), pid);
+        if (parsed != std::errc() || next == first || *next != '-' || pid <= 0) continue;
+        if (pid == static_cast<long>(getpid())) continue;
+        if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        std::error_code ignored;
+        fs::remove(it->path(), ignored);
+    }
 }
 
 // Keeps what the user had: the file moves to the first free .corrupt name, never over one.
-void MoveCorruptAside(const fs::path& file, std::string_view problem) {
+void MoveCorruptAside(const fs::path& file, const std::string& complaint) {
+    const std::string problem = Cut(complaint);
     fs::path aside = file;
     aside += ".corrupt";
     std::error_code ec;
@@ -165,6 +215,7 @@ void PrefsStore::DeleteAll() {
 
 void PrefsStore::Load() {
     values_.clear();
+    RemoveStaleTemporaries(file_);
     std::error_code ec;
     if (!fs::exists(file_, ec)) return;
     if (!fs::is_regular_file(file_, ec)) {
@@ -192,7 +243,15 @@ void PrefsStore::Load() {
 
     std::map<std::string, Value, std::less<>> loaded;
     try {
-        const json doc = json::parse(text);
+        // Refused while parsing, before anything walks the value: the parser itself keeps
+        // its own stack, but a copy, a comparison or a message's dump would recurse.
+        const json doc = json::parse(text, [](int depth, json::parse_event_t event, json&) {
+            if ((event == json::parse_event_t::object_start ||
+                 event == json::parse_event_t::array_start) &&
+                depth >= kMaxDepth)
+                throw CorruptFile{fmt::format("values nested deeper than {} levels", kMaxDepth)};
+            return true;
+        });
         if (!doc.is_object()) throw CorruptFile{"the top level is not an object"};
         for (const auto& [name, _] : doc.items()) {
             if (name != "version" && name != "ints" && name != "floats" && name != "strings") {
@@ -203,7 +262,7 @@ void PrefsStore::Load() {
         if (version == doc.end() || !version->is_number_integer() ||
             version->get<int64_t>() != kFormatVersion) {
             throw CorruptFile{fmt::format("\"version\" is {}, expected {}",
-                                          version == doc.end() ? "missing" : version->dump(),
+                                          version == doc.end() ? "missing" : Describe(*version),
                                           kFormatVersion)};
         }
         auto section = [&](const char* name, auto&& read) {
@@ -217,7 +276,7 @@ void PrefsStore::Load() {
                 auto v = read(value);
                 if (!v) {
                     throw CorruptFile{fmt::format("\"{}\".{} has a wrong value: {}", name,
-                                                  Quoted(key), value.dump())};
+                                                  Quoted(key), Describe(value))};
                 }
                 loaded.emplace(key, std::move(*v));
             }
@@ -256,6 +315,7 @@ void PrefsStore::Load() {
 }
 
 void PrefsStore::Save() const {
+    if (file_.empty()) return;
     json ints = json::object(), floats = json::object(), strings = json::object();
     for (const auto& [key, value] : values_) {
         if (const int* i = std::get_if<int>(&value)) {
@@ -283,12 +343,27 @@ void PrefsStore::Save() const {
     if (file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);
 
     // Written beside the file and renamed over it, so a crash mid-write leaves either the old
-    // file or the new one, never half of one.
-    fs::path tmp = file_;
-    tmp += ".tmp";
-    FILE* out = std::fopen(tmp.c_str(), "wb");
-    if (!out) {
+    // file or the new one, never half of one. The name is the process's own and new for each
+    // save, so two processes saving at once never write into one file; O_EXCL makes sure.
+    static std::atomic<unsigned> saves{0};
+    fs::path tmp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        tmp = file_;
+        tmp += fmt::format(".{}-{}.tmp", static_cast<long>(getpid()), saves++);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
         fail("cannot create " + tmp.string(), errno);
+        return;
+    }
+    FILE* out = fdopen(fd, "wb");
+    if (!out) {
+        const int error = errno;
+        ::close(fd);
+        fs::remove(tmp, ec);
+        fail("cannot write " + tmp.string(), error);
         return;
     }
     const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size() &&
@@ -313,6 +388,11 @@ PrefsStore& Prefs::Store() {
 
 void Prefs::UseFile(const fs::path& file) {
     SharedStore() = std::make_unique<PrefsStore>(file);
+}
+
+std::unique_ptr<PrefsStore> Prefs::Swap(std::unique_ptr<PrefsStore> store) {
+    std::swap(SharedStore(), store);
+    return store;
 }
 
 }  // namespace engine

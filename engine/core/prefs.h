@@ -1,10 +1,12 @@
 #pragma once
 // Stored preferences: integers, floats and strings by key, kept in a JSON file in the user's
-// data folder and written atomically on every change. A corrupt file is reported, moved
-// aside (never deleted) and the store starts empty.
+// data folder and written atomically on every change. A corrupt file (one nested deeper
+// than any preferences file is, too) is reported, moved aside (never deleted) and the store
+// starts empty. A store made without a file keeps its values in memory only.
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -17,6 +19,8 @@ std::filesystem::path UserDataDir();
 
 class PrefsStore {
   public:
+    // Reads nothing and writes nothing: the values last as long as the store.
+    PrefsStore() = default;
     explicit PrefsStore(std::filesystem::path file);
 
     int GetInt(std::string_view key, int defaultValue = 0) const;
@@ -29,7 +33,7 @@ class PrefsStore {
     void DeleteKey(std::string_view key);
     void DeleteAll();
 
-    const std::filesystem::path& file() const { return file_; }
+    const std::filesystem::path& file() const { return file_; }  ///< empty: in memory
 
   private:
     using Value = std::variant<int, float, std::string>;
@@ -45,6 +49,9 @@ class Prefs {
   public:
     static PrefsStore& Store();
     static void UseFile(const std::filesystem::path& file);
+    // Puts `store` in place of the process-wide store and hands back the one it replaces,
+    // null when none has been opened yet (which opens nothing: the user's file stays unread).
+    static std::unique_ptr<PrefsStore> Swap(std::unique_ptr<PrefsStore> store);
 
     static int GetInt(std::string_view key, int defaultValue = 0) {
         return Store().GetInt(key, defaultValue);

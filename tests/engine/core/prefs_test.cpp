@@ -1,11 +1,18 @@
 #include "engine/core/prefs.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -106,11 +113,22 @@ TEST_F(PrefsTest, WritesLeaveNoTemporaryFileBehind) {
     EXPECT_EQ(FilesInDir(), std::vector<std::string>{"prefs.json"});
 }
 
+// A value nested `depth` deep: `open` that many times, then `close` as many.
+std::string Nested(int depth, const std::string& open, const std::string& inner,
+                   const std::string& close) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += open;
+    text += inner;
+    for (int i = 0; i < depth; ++i) text += close;
+    return text;
+}
+
 TEST_F(PrefsTest, CorruptFilesAreKeptAsideAndTheStoreStartsEmpty) {
     struct Case {
-        const char* content;
-        const char* problem;  // part of the logged error
+        std::string content;
+        std::string problem;  // part of the logged error
     };
+    const std::string longText(100000, 'x');
     const Case cases[] = {
         {"{\"version\": 1, \"ints\": {", "parse error"},
         {"", "parse error"},
@@ -126,9 +144,25 @@ TEST_F(PrefsTest, CorruptFilesAreKeptAsideAndTheStoreStartsEmpty) {
         {R"({"version": 1, "strings": {"s": 3}})", "\"strings\".\"s\""},
         {R"({"version": 1, "ints": {"k": 1}, "strings": {"k": "1"}})", "stored twice"},
         {R"({"version": 1, "bools": {}})", "unknown entry \"bools\""},
+        {R"({"version": 1, "floats": {"f": 1e400}})", "number overflow"},
+        // Deep values are refused while parsing, where they sit, and a wrong one is told by
+        // its kind rather than dumped whole.
+        {Nested(100000, "[", "", "]"), "nested deeper than 128 levels"},
+        {Nested(100000, "{\"a\":", "1", "}"), "nested deeper than 128 levels"},
+        {R"({"version": 1, "ints": {"a": )" + Nested(100000, "[", "", "]") + "}}",
+         "nested deeper than 128 levels"},
+        {R"({"version": 1, "ints": {"a": )" + Nested(120, "[", "", "]") + "}}",
+         "\"ints\".\"a\" has a wrong value: an array of 1 items"},
+        {R"({"version": 1, "strings": {"s": )" + Nested(3, "{\"k\":", "2", "}") + "}}",
+         "\"strings\".\"s\" has a wrong value: an object of 1 entries"},
+        {R"({"version": )" + Nested(50, "[", "", "]") + "}", "\"version\" is an array of 1 items"},
+        // Long texts are cut: a wrong value, a key, what the parser quotes.
+        {R"({"version": 1, "ints": {"a": ")" + longText + "\"}}", "\"ints\".\"a\""},
+        {R"({"version": 1, "ints": {")" + longText + "\": 1.5}}", "\"ints\".\"xxx"},
+        {R"({"version": 1, "strings": {"s": ")" + longText, "parse error"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.content);
+        SCOPED_TRACE(c.content.substr(0, 80));
         test::WriteFile(file, c.content);
         LogCapture log;
         PrefsStore store(file);
@@ -137,6 +171,7 @@ TEST_F(PrefsTest, CorruptFilesAreKeptAsideAndTheStoreStartsEmpty) {
         EXPECT_EQ(log.entries()[0].level, LogLevel::Error);
         EXPECT_NE(message.find(file.string()), std::string::npos) << message;
         EXPECT_NE(message.find(c.problem), std::string::npos) << message;
+        EXPECT_LT(message.size(), 600u) << message.substr(0, 600);
         EXPECT_FALSE(store.HasKey("a"));
         EXPECT_FALSE(fs::exists(file));
         EXPECT_EQ(test::ReadFile(dir / "prefs.json.corrupt"), c.content);
@@ -146,6 +181,20 @@ TEST_F(PrefsTest, CorruptFilesAreKeptAsideAndTheStoreStartsEmpty) {
         EXPECT_EQ(test::ReadFile(dir / "prefs.json.corrupt"), c.content);
         fs::remove(dir / "prefs.json.corrupt");
     }
+}
+
+TEST_F(PrefsTest, ADeepFileSetAsideLetsTheNextStartBeginClean) {
+    test::WriteFile(file, Nested(1000000, "[", "", "]"));
+    {
+        LogCapture log;
+        PrefsStore store(file);
+        ASSERT_EQ(log.entries().size(), 1u);
+        store.SetInt("levelIndex", 3);
+    }
+    LogCapture log;
+    EXPECT_EQ(PrefsStore(file).GetInt("levelIndex"), 3);
+    EXPECT_TRUE(log.entries().empty());
+    EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"prefs.json", "prefs.json.corrupt"}));
 }
 
 TEST_F(PrefsTest, EarlierCorruptCopiesAreNeverOverwritten) {
@@ -195,6 +244,100 @@ TEST_F(PrefsTest, NonFiniteFloatsAreRefusedSoTheFileStaysReadable) {
     LogCapture reload;
     EXPECT_EQ(PrefsStore(file).GetFloat("f"), 1.0f);
     EXPECT_TRUE(reload.entries().empty());
+}
+
+TEST_F(PrefsTest, AStoreWithoutAFileKeepsItsValuesInMemoryOnly) {
+    PrefsStore store;
+    store.SetInt("level", 4);
+    store.SetFloat("volume", 0.5f);
+    store.SetString("name", "x");
+    store.DeleteKey("name");
+    EXPECT_EQ(store.GetInt("level"), 4);
+    EXPECT_EQ(store.GetFloat("volume"), 0.5f);
+    EXPECT_FALSE(store.HasKey("name"));
+    EXPECT_TRUE(store.file().empty());
+    EXPECT_TRUE(FilesInDir().empty());
+}
+
+TEST_F(PrefsTest, SwappingTheSharedStoreOpensNothingAndGivesTheOldOneBack) {
+    std::unique_ptr<PrefsStore> saved = Prefs::Swap(nullptr);
+    // None open: swapping one in hands back none, and no file was read to find that out.
+    EXPECT_EQ(Prefs::Swap(std::make_unique<PrefsStore>()), nullptr);
+    Prefs::SetInt("k", 1);
+    std::unique_ptr<PrefsStore> memory = Prefs::Swap(std::make_unique<PrefsStore>(file));
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(memory->GetInt("k"), 1);
+    EXPECT_FALSE(Prefs::HasKey("k"));
+    EXPECT_EQ(Prefs::Store().file(), file);
+    Prefs::Swap(std::move(saved));
+}
+
+// Runs `body` in a child process and gives its exit status (the child's log stays its own).
+int InChild(const std::function<int()>& body) {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(body());
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
+TEST_F(PrefsTest, TwoProcessesSavingAtOnceNeverShareATemporaryFile) {
+    auto saver = [&](const std::string& key) {
+        return [&, key] {
+            LogCapture log;
+            PrefsStore store(file);
+            for (int i = 0; i < 300; ++i) store.SetInt(key, i);
+            return log.entries().empty() ? 0 : 1;
+        };
+    };
+    pid_t a = fork();
+    if (a == 0) _exit(saver("a")());
+    const int second = InChild(saver("b"));
+    int first = 0;
+    waitpid(a, &first, 0);
+    EXPECT_TRUE(WIFEXITED(first) && WEXITSTATUS(first) == 0) << "the first saver logged an error";
+    EXPECT_EQ(second, 0) << "the second saver logged an error";
+    // Whichever saved last, the file is whole, and no temporary file is left.
+    LogCapture log;
+    PrefsStore store(file);
+    EXPECT_TRUE(log.entries().empty());
+    EXPECT_TRUE(store.GetInt("a", -1) == 299 || store.GetInt("b", -1) == 299);
+    EXPECT_EQ(FilesInDir(), std::vector<std::string>{"prefs.json"});
+}
+
+TEST_F(PrefsTest, AWriteThatFailsHalfwayLeavesTheOldFileAndNoTemporary) {
+    {
+        PrefsStore store(file);
+        store.SetString("name", "old");
+    }
+    const std::string before = test::ReadFile(file);
+    // Files may not grow beyond a few bytes in the child: the write fails after the create.
+    const int status = InChild([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{16, 16};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        PrefsStore store(file);
+        LogCapture log;
+        store.SetString("name", std::string(4096, 'n'));
+        if (log.entries().size() != 1) return 2;
+        if (log.entries()[0].text.find("File too large") == std::string::npos) return 3;
+        return store.GetString("name").size() == 4096 ? 0 : 4;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(test::ReadFile(file), before);
+    EXPECT_EQ(FilesInDir(), std::vector<std::string>{"prefs.json"});
+}
+
+TEST_F(PrefsTest, TemporariesOfProcessesThatDiedAreRemovedAndOthersKept) {
+    const pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    waitpid(dead, nullptr, 0);
+    const std::string deadTemp = fmt::format("prefs.json.{}-7.tmp", static_cast<long>(dead));
+    const std::string liveTemp = fmt::format("prefs.json.{}-0.tmp", static_cast<long>(getppid()));
+    for (const std::string& name : {deadTemp, liveTemp, std::string("prefs.json.notes.tmp")})
+        test::WriteFile(dir / name, "half");
+    PrefsStore store(file);
+    EXPECT_EQ(FilesInDir(), (std::vector<std::string>{liveTemp, "prefs.json.notes.tmp"}));
 }
 
 TEST_F(PrefsTest, SharedStoreUsesTheChosenFile) {
