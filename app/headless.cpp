@@ -1,11 +1,9 @@
 #include "app/headless.h"
 
 #include <fmt/format.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <exception>
-#include <filesystem>
+#include <memory>
 
 #include "app/analytics_run.h"
 #include "app/autopilot.h"
@@ -43,27 +41,18 @@ constexpr int kReactFrames = 5 * 60;
 // Beyond its clock, how long a match may run before the run gives up on it.
 constexpr double kEndGrace = 30;
 
-// A preference store of the run's own, in a file of its own, and the old one back after.
+// A preference store of the run's own, in memory: the machine's file is neither read nor
+// written (nor moved aside when corrupt), and no temporary folder is needed. The store it
+// replaces, or none if none was opened yet, is put back after.
 class PrivatePrefs {
   public:
-    PrivatePrefs() : previous_(engine::Prefs::Store().file()) {
-        static std::atomic<int> runs{0};
-        file_ = std::filesystem::temp_directory_path() /
-                fmt::format("knockhaul-headless-{}-{}.json", static_cast<long>(getpid()), runs++);
-        std::error_code ignored;
-        std::filesystem::remove(file_, ignored);
-        engine::Prefs::UseFile(file_);
-    }
-    ~PrivatePrefs() {
-        engine::Prefs::UseFile(previous_);
-        std::error_code ignored;
-        std::filesystem::remove(file_, ignored);
-    }
+    PrivatePrefs() : previous_(engine::Prefs::Swap(std::make_unique<engine::PrefsStore>())) {}
+    ~PrivatePrefs() { engine::Prefs::Swap(std::move(previous_)); }
     PrivatePrefs(const PrivatePrefs&) = delete;
     PrivatePrefs& operator=(const PrivatePrefs&) = delete;
 
   private:
-    std::filesystem::path previous_, file_;
+    std::unique_ptr<engine::PrefsStore> previous_;
 };
 
 // The page under the UI root that hears the runner's events.

@@ -4,18 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/headless.h"
+#include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/graph/graph.h"
 #include "engine/graph/graph_machine.h"
 #include "engine/input/joystick.h"
 #include "engine/scene/world.h"
 #include "tests/game/match/match_fixture.h"
+#include "tests/support/temp_dir.h"
 #include "toolkit/core/event_graph_nodes.h"
 #include "toolkit/movement/player_character_input_manager.h"
 
@@ -129,6 +134,44 @@ TEST_F(HeadlessFlowTest, EachMatchStartsASecondAfterItsSceneAndTheNextASecondAft
     // Nothing of the run stays behind.
     EXPECT_EQ(engine::World::Get().Find("Headless"), nullptr);
     EXPECT_TRUE(engine::World::Get().activeScene().GetRootGameObjects().empty());
+}
+
+// The run's store is in memory: the machine's file (deeply nested here, which a start would
+// set aside as corrupt) is not even read, and no temporary folder is asked for.
+TEST_F(HeadlessFlowTest, ARunLeavesTheMachinesPreferencesUnreadAndNeedsNoTemporaryFolder) {
+    engine::test::TempDir data;
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    engine::test::WriteFile(data / "prefs.json", deep);
+    std::unique_ptr<engine::PrefsStore> before = engine::Prefs::Swap(nullptr);
+    auto saved = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value ? std::string(value) : std::string();
+    };
+    auto restore = [](const char* name, const std::string& value) {
+        if (value.empty())
+            unsetenv(name);
+        else
+            setenv(name, value.c_str(), 1);
+    };
+    const std::string tmpdir = saved("TMPDIR"), dataDir = saved("KNOCKHAUL_DATA_DIR");
+    setenv("TMPDIR", "/nonexistent", 1);
+    setenv("KNOCKHAUL_DATA_DIR", data.path().c_str(), 1);
+
+    engine::LogCapture log;
+    app::HeadlessOptions options;
+    options.matchSeconds = 2;
+    const app::HeadlessResult r = app::RunHeadless(options);
+    // Whatever the run opened is gone with it: no store is open, as before it.
+    std::unique_ptr<engine::PrefsStore> after = engine::Prefs::Swap(std::move(before));
+
+    restore("KNOCKHAUL_DATA_DIR", dataDir);
+    restore("TMPDIR", tmpdir);
+    EXPECT_EQ(r.status, 0) << r.error;
+    EXPECT_EQ(after, nullptr);
+    EXPECT_EQ(engine::test::ReadFile(data / "prefs.json"), deep);
+    EXPECT_FALSE(std::filesystem::exists(data / "prefs.json.corrupt"));
+    for (const engine::LogEntry& e : log.entries())
+        EXPECT_EQ(e.text.find("prefs"), std::string::npos) << e.text;
 }
 
 struct BrokenFlow {
