@@ -2,18 +2,24 @@
 // else lives here.
 
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
-#include <fstream>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/analytics_run.h"
 #include "app/headless.h"
+#include "app/output_file.h"
 #include "app/registration.h"
 #include "app/run_log.h"
 #include "app/sandbox.h"
@@ -55,31 +61,80 @@ bool TraceToStdout(const Options& options) {
     return options.trace == "-";
 }
 
-// Writes the trace (or the analytics events) to the file, or says why it cannot.
-bool OpenTrace(const std::string& path, std::ofstream& file, const char* what = "trace") {
-    if (path.empty()) return true;
-    file.open(path, std::ios::binary | std::ios::trunc);
-    if (file) return true;
-    std::cerr << "Cannot write the " << what << " file " << path << "\n";
+// CLI11's ranges let NaN through, since every comparison with it is false.
+const CLI::Validator kFinite(
+    [](std::string& text) -> std::string {
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        // Not a number at all: the conversion that follows says so.
+        if (end == text.c_str()) return {};
+        return std::isfinite(value) ? std::string() : text + " is not a finite number";
+    },
+    "FINITE");
+
+// A decimal whole number that fits: CLI11 alone would take "-1" and anything beyond 64 bits
+// as the largest seed, and "010" as the octal 8.
+const CLI::Validator kSeed(
+    [](std::string& text) -> std::string {
+        uint64_t value = 0;
+        const char* end = text.data() + text.size();
+        const auto [at, error] = std::from_chars(text.data(), end, value);
+        if (text.empty() || error != std::errc() || at != end)
+            return text + " is not a whole number from 0 to 18446744073709551615";
+        text = std::to_string(value);
+        return {};
+    },
+    "SEED");
+
+// The output files of a run: made (or emptied) now, or the flag is refused with the reason.
+bool OpenOutput(const std::string& path, app::OutputFile& file, const char* what) {
+    if (path.empty() || file.Open(path)) return true;
+    std::cerr << "Cannot write the " << what << " file " << path << ": " << file.error() << "\n";
     return false;
+}
+
+// Why a write to an output file failed, or empty. Each file is closed (flushed first).
+std::string CloseOutputs(const Options& options, app::OutputFile& trace,
+                         app::OutputFile& analytics) {
+    std::string why;
+    if (trace.isOpen() && !trace.Close())
+        why = "cannot write the trace file " + options.trace + ": " + trace.error();
+    if (analytics.isOpen() && !analytics.Close() && why.empty())
+        why = "cannot write the analytics file " + options.analytics + ": " + analytics.error();
+    return why;
 }
 
 int RunHeadless(const Options& options, std::ostream& report, std::string& outcome) {
     report << "knockhaul " << KNOCKHAUL_VERSION << " (seed " << engine::Random::seed()
            << ", headless)\n";
-    std::ofstream traceFile;
-    if (!TraceToStdout(options) && !OpenTrace(options.trace, traceFile)) return 1;
-    std::ofstream analyticsFile;
-    if (!OpenTrace(options.analytics, analyticsFile, "analytics")) return 1;
+    app::OutputFile traceFile, analyticsFile;
+    if ((!TraceToStdout(options) && !OpenOutput(options.trace, traceFile, "trace")) ||
+        !OpenOutput(options.analytics, analyticsFile, "analytics"))
+        return kBadFlagStatus;
     app::HeadlessOptions run;
     run.seed = options.seed;
     run.matches = options.matches;
     run.matchSeconds = options.matchSeconds;
-    run.trace = options.trace.empty() ? nullptr : TraceToStdout(options) ? &std::cout : &traceFile;
+    run.trace = options.trace.empty()  ? nullptr
+                : TraceToStdout(options) ? &std::cout
+                                         : &traceFile.stream();
     run.report = &report;
-    run.analytics = options.analytics.empty() ? nullptr : &analyticsFile;
+    run.analytics = options.analytics.empty() ? nullptr : &analyticsFile.stream();
     run.play = options.play;
+    // Written out every game second, so a full disk stops the run within a second of play
+    // rather than at its end.
+    int frames = 0;
+    run.afterFrame = [&] {
+        if (++frames % 60 != 0) return traceFile.ok() && analyticsFile.ok();
+        return traceFile.Flush() && analyticsFile.Flush();
+    };
     const app::HeadlessResult result = app::RunHeadless(run);
+    const std::string writeError = CloseOutputs(options, traceFile, analyticsFile);
+    if (!writeError.empty()) {
+        std::cerr << "The headless run stopped after " << result.seconds
+                  << " s of game time: " << writeError << "\n";
+        return 1;
+    }
     if (result.status != 0) {
         // A refused choice is the flags' fault, not the run's.
         std::cerr << (result.status == 2 ? "" : "The headless run stopped: ") << result.error
@@ -91,24 +146,31 @@ int RunHeadless(const Options& options, std::ostream& report, std::string& outco
             << result.frames << " frames, " << result.seconds << " s of game time";
     outcome = summary.str();
     report << outcome << "\n";
-    if (TraceToStdout(options)) {
-        if (!std::cout.flush()) {
-            std::cerr << "Cannot write the trace to standard output\n";
-            return 1;
-        }
-        return 0;
-    }
-    traceFile.close();
-    if (!options.trace.empty() && !traceFile) {
-        std::cerr << "Cannot write the trace file " << options.trace << "\n";
+    if (TraceToStdout(options) && !std::cout.flush()) {
+        std::cerr << "Cannot write the trace to standard output\n";
         return 1;
     }
     return 0;
 }
 
 int RunWindowed(const Options& options, std::ostream& report) {
-    std::ofstream traceFile;
-    if (!TraceToStdout(options) && !OpenTrace(options.trace, traceFile)) return 1;
+    app::OutputFile traceFile, noAnalytics;
+    if (!TraceToStdout(options) && !OpenOutput(options.trace, traceFile, "trace"))
+        return kBadFlagStatus;
+    if (!options.screenshotDir.empty()) {
+        // Made now, as the run would make it, so that an unusable folder is refused at once.
+        std::error_code error;
+        std::filesystem::create_directories(options.screenshotDir, error);
+        if (!error && !std::filesystem::is_directory(options.screenshotDir, error))
+            error = std::make_error_code(std::errc::not_a_directory);
+        if (!error && access(options.screenshotDir.c_str(), W_OK | X_OK) != 0)
+            error = std::error_code(errno, std::generic_category());
+        if (error) {
+            std::cerr << "Cannot save screenshots in " << options.screenshotDir << ": "
+                      << error.message() << "\n";
+            return kBadFlagStatus;
+        }
+    }
     // An autoplayed window is the headless run, drawn: it keeps no history.
     app::AnalyticsRun analytics;
     if (!options.autoplay && !analytics.StartPlayerHistory(std::cerr)) return 1;
@@ -120,16 +182,22 @@ int RunWindowed(const Options& options, std::ostream& report) {
     run.fixedFrames = options.fixedFrames;
     run.matches = options.matches;
     run.matchSeconds = options.matchSeconds;
-    run.trace = options.trace.empty() ? nullptr : TraceToStdout(options) ? &std::cout : &traceFile;
+    run.trace = options.trace.empty()  ? nullptr
+                : TraceToStdout(options) ? &std::cout
+                                         : &traceFile.stream();
     run.play = options.play;
     run.width = options.width;
     run.height = options.height;
     if (options.fullscreen) run.fullscreen = true;
     run.screenshotAt = options.screenshotAt;
     run.screenshotDir = options.screenshotDir;
-    return app::RunWindowed(run, report, std::cerr);
+    const int status = app::RunWindowed(run, report, std::cerr);
+    if (const std::string why = CloseOutputs(options, traceFile, noAnalytics); !why.empty()) {
+        std::cerr << "The run stopped: " << why << "\n";
+        return 1;
+    }
+    return status;
 }
-
 int Play(const Options& options, std::ostream& report, std::string& outcome) {
     if (options.sdkInfo) return app::PrintSdkInfo(report, std::cerr);
     if (!options.sandbox.empty()) {
@@ -155,7 +223,8 @@ int main(int argc, char** argv) {
     CLI::Option* seed =
         app.add_option("--seed", options.seed,
                        "Seed of the shared random source (the same seed plays the same match; "
-                       "without it a run draws one and prints it)");
+                       "without it a run draws one and prints it)")
+            ->transform(kSeed);
     CLI::Option* sandbox =
         app.add_option("--sandbox", options.sandbox,
                        "Run a small demo scene instead of the game (without a name: list them)")
@@ -163,6 +232,7 @@ int main(int argc, char** argv) {
             ->check(CLI::IsMember(std::vector<std::string>(std::begin(app::kSandboxNames),
                                                            std::end(app::kSandboxNames))));
     app.add_option("--seconds", options.seconds, "How long a sandbox runs, in game seconds")
+        ->check(kFinite)
         ->check(CLI::Range(0.0f, 3600.0f));
     CLI::Option* headless = app.add_flag(
         "--headless", options.headless,
@@ -185,6 +255,7 @@ int main(int argc, char** argv) {
     app.add_option("--match-seconds", options.matchSeconds,
                    "Length of each headless (or --autoplay) match in game seconds, instead of "
                    "the level setting's minutes")
+        ->check(kFinite)
         ->check(CLI::Range(0.0f, 86400.0f));
     app.add_flag("--autoplay", options.autoplay,
                  "In the window, let the headless run's autopilot and page presses play")
@@ -204,6 +275,7 @@ int main(int argc, char** argv) {
                    "Save a screenshot at each of these game times (seconds since the run "
                    "began), e.g. 2,10.5")
         ->delimiter(',')
+        ->check(kFinite)
         ->check(CLI::Range(0.0, 1e6))
         ->excludes(headless);
     app.add_option("--screenshot-dir", options.screenshotDir,
