@@ -83,6 +83,10 @@ class Component : public Handled {
     bool started_ = false;
     bool live_ = false;  // OnEnable has run and OnDisable has not since
     bool destroyPending_ = false;
+    // Where the world's lists hold it, so that taking it out costs the same in a world of
+    // any size: World::components_, pendingStart_ (until started) and componentDestroyQueue_
+    // (while destroyPending_).
+    size_t worldSlot_ = 0, startSlot_ = 0, destroySlot_ = 0;
 };
 
 }  // namespace engine

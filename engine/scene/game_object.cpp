@@ -28,8 +28,11 @@ int Transform::GetSiblingIndex() const {
         const auto& list = parent_->children_;
         return static_cast<int>(std::find(list.begin(), list.end(), this) - list.begin());
     }
+    // Places left by roots that went do not count.
     const auto& roots = object_->world_->roots_;
-    return static_cast<int>(std::find(roots.begin(), roots.end(), object_) - roots.begin());
+    return static_cast<int>(std::count_if(
+        roots.begin(), roots.begin() + static_cast<std::ptrdiff_t>(object_->rootSlot_),
+        [](const GameObject* o) { return o != nullptr; }));
 }
 
 void Transform::SetSiblingIndex(int index) {
@@ -163,7 +166,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
             for (Transform* c : t->children_) stack.push_back(c);
         }
     } else {
-        world.roots_.push_back(object_);
+        world.AddRoot(*object_);
     }
 
     if (worldPositionStays) {

@@ -221,6 +221,9 @@ class GameObject : public Handled {
     bool destroyPending_ = false;
     Scene* scene_ = nullptr;
     uint64_t creationOrder_ = 0;
+    // Where the world holds it: World::objects_, roots_ while a root, and destroyQueue_ while
+    // destroyPending_.
+    size_t worldSlot_ = 0, rootSlot_ = 0, destroySlot_ = 0;
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
 };

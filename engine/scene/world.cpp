@@ -15,10 +15,22 @@
 
 namespace engine {
 
+namespace {
+
+// Clears the entry at `slot` if it still holds `item`.
+template <class T>
+bool TakeOut(std::vector<T*>& list, size_t slot, const T* item) {
+    if (slot >= list.size() || list[slot] != item) return false;
+    list[slot] = nullptr;
+    return true;
+}
+
+}  // namespace
+
 std::vector<GameObject*> Scene::GetRootGameObjects() const {
     std::vector<GameObject*> out;
     for (GameObject* o : World::Get().roots_)
-        if (o->scene() == this) out.push_back(o);
+        if (o && o->scene() == this) out.push_back(o);
     return out;
 }
 
@@ -48,14 +60,24 @@ void World::Register(GameObject* object) {
 
 void World::Register(Component* c) {
     c->creationOrder_ = nextCreation_++;
+    c->worldSlot_ = components_.size();
     components_.push_back(c);
+    c->startSlot_ = pendingStart_.size();
     pendingStart_.push_back(c);
     ++componentCount_;
+}
+
+void World::Unregister(Component& c) {
+    if (TakeOut(components_, c.worldSlot_, &c)) ++removedComponents_;
+    if (!c.started_) TakeOut(pendingStart_, c.startSlot_, &c);
+    if (c.destroyPending_) TakeOut(componentDestroyQueue_, c.destroySlot_, &c);
+    --componentCount_;
 }
 
 GameObject& World::CreateObject(std::string name, Transform* parent) {
     objects_.push_back(std::unique_ptr<GameObject>(new GameObject(this, std::move(name))));
     GameObject* o = objects_.back().get();
+    o->worldSlot_ = objects_.size() - 1;
     Register(o);
     o->scene_ = activeScene_;
     if (parent) {
@@ -64,7 +86,7 @@ GameObject& World::CreateObject(std::string name, Transform* parent) {
         o->scene_ = parent->object_->scene_;
         o->activeInHierarchy_ = parent->object_->activeInHierarchy_;
     } else {
-        roots_.push_back(o);
+        AddRoot(*o);
     }
     return *o;
 }
@@ -96,12 +118,14 @@ void World::SetLive(Component& c, bool live) {
 void World::Destroy(GameObject& object) {
     if (object.destroyPending_) return;
     object.destroyPending_ = true;
+    object.destroySlot_ = destroyQueue_.size();
     destroyQueue_.push_back(&object);
 }
 
 void World::Destroy(Component& component) {
     if (component.destroyPending_) return;
     component.destroyPending_ = true;
+    component.destroySlot_ = componentDestroyQueue_.size();
     componentDestroyQueue_.push_back(&component);
 }
 
@@ -109,9 +133,28 @@ void World::DestroyImmediate(GameObject& object) {
     DestroyTree(object, true);
 }
 
+void World::AddRoot(GameObject& object) {
+    object.rootSlot_ = roots_.size();
+    roots_.push_back(&object);
+}
+
+// A root leaves its place empty, and the places are closed in one pass once half the list is
+// empty: taking N roots out costs N, not N times the roots that stay.
 void World::DetachRoot(GameObject& object) {
-    auto it = std::find(roots_.begin(), roots_.end(), &object);
-    if (it != roots_.end()) roots_.erase(it);
+    if (TakeOut(roots_, object.rootSlot_, &object)) ++removedRoots_;
+    if (removedRoots_ * 2 > roots_.size()) CompactRoots();
+}
+
+void World::CompactRoots() {
+    if (rootWalks_ > 0 || removedRoots_ == 0) return;
+    size_t kept = 0;
+    for (GameObject* o : roots_)
+        if (o) {
+            o->rootSlot_ = kept;
+            roots_[kept++] = o;
+        }
+    roots_.resize(kept);
+    removedRoots_ = 0;
 }
 
 void World::DestroyTree(GameObject& object, bool runHooks) {
@@ -144,44 +187,35 @@ void World::DestroyTree(GameObject& object, bool runHooks) {
         DetachRoot(object);
     }
 
+    // Each object and component knows where the world's lists hold it: taking a tree out
+    // costs its own size, whatever the size of the world.
     for (GameObject* o : subtree) {
         for (auto& c : o->components_) {
             RoutineScheduler::Get().StopAll(c->handleId());
-            auto it = std::find(components_.begin(), components_.end(), c.get());
-            if (it != components_.end()) {
-                *it = nullptr;
-                ++removedComponents_;
-            }
-            if (!c->started_) {
-                auto p = std::find(pendingStart_.begin(), pendingStart_.end(), c.get());
-                if (p != pendingStart_.end()) pendingStart_.erase(p);
-            }
-            auto q =
-                std::find(componentDestroyQueue_.begin(), componentDestroyQueue_.end(), c.get());
-            if (q != componentDestroyQueue_.end()) *q = nullptr;
-            --componentCount_;
+            Unregister(*c);
         }
-        auto d = std::find(destroyQueue_.begin(), destroyQueue_.end(), o);
-        if (d != destroyQueue_.end()) *d = nullptr;
+        if (o->destroyPending_) TakeOut(destroyQueue_, o->destroySlot_, o);
     }
     // Free children before parents so no destructor sees a freed parent.
     for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
         GameObject* o = *it;
-        auto owned = std::find_if(objects_.begin(), objects_.end(),
-                                  [o](const auto& p) { return p.get() == o; });
-        if (owned != objects_.end()) {
-            std::swap(*owned, objects_.back());
+        const size_t slot = o->worldSlot_;
+        if (slot < objects_.size() && objects_[slot].get() == o) {
+            std::swap(objects_[slot], objects_.back());
+            objects_[slot]->worldSlot_ = slot;
             objects_.pop_back();
         }
     }
 }
 
 void World::DestroyMarked() {
-    // OnDestroy may destroy more; those go in this same end of frame.
-    while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
-        std::vector<Component*> components;
-        components.swap(componentDestroyQueue_);
-        for (Component* c : components) {
+    // OnDestroy may destroy more; those go in this same end of frame, in a later round:
+    // each round takes the components marked alone, then the objects. The queues are walked
+    // in place, so that what a hook destroys at once is taken out of them before its turn.
+    size_t components = 0, objects = 0;
+    while (components < componentDestroyQueue_.size() || objects < destroyQueue_.size()) {
+        for (const size_t end = componentDestroyQueue_.size(); components < end; ++components) {
+            Component* c = componentDestroyQueue_[components];
             if (!c) continue;
             GameObject* o = c->owner_;
             RoutineScheduler::Get().StopAll(c->handleId());
@@ -189,28 +223,29 @@ void World::DestroyMarked() {
                 SetLive(*c, false);
                 Guard(*c, "OnDestroy", [&] { c->OnDestroy(); });
             }
-            auto it = std::find(components_.begin(), components_.end(), c);
-            if (it != components_.end()) {
-                *it = nullptr;
-                ++removedComponents_;
-            }
-            auto p = std::find(pendingStart_.begin(), pendingStart_.end(), c);
-            if (p != pendingStart_.end()) pendingStart_.erase(p);
-            --componentCount_;
+            // Its hook destroyed its object, and it went with it.
+            if (!componentDestroyQueue_[components]) continue;
+            Unregister(*c);
             auto owned = std::find_if(o->components_.begin(), o->components_.end(),
                                       [c](const auto& u) { return u.get() == c; });
             if (owned != o->components_.end()) o->components_.erase(owned);
         }
-        std::vector<GameObject*> objects;
-        objects.swap(destroyQueue_);
-        for (GameObject* o : objects)
-            if (o) DestroyTree(*o, true);
+        for (const size_t end = destroyQueue_.size(); objects < end; ++objects)
+            if (GameObject* o = destroyQueue_[objects]) DestroyTree(*o, true);
     }
+    componentDestroyQueue_.clear();
+    destroyQueue_.clear();
 }
 
 void World::CompactComponents() {
     if (removedComponents_ == 0) return;
-    std::erase(components_, nullptr);
+    size_t kept = 0;
+    for (Component* c : components_)
+        if (c) {
+            c->worldSlot_ = kept;
+            components_[kept++] = c;
+        }
+    components_.resize(kept);
     removedComponents_ = 0;
 }
 
@@ -259,13 +294,13 @@ void World::LoadSceneNow(int buildIndex) {
     if (buildIndex < 0 || buildIndex >= sceneCountInBuild() || !buildList_[buildIndex].builder)
         throw std::out_of_range(fmt::format("no scene with build index {}", buildIndex));
     for (FrameSystem* s : systems_) s->OnSceneUnloading(*activeScene_);
-    // Everything of the outgoing scene goes, with its hooks; survivors live elsewhere.
-    for (;;) {
-        auto it = std::find_if(roots_.begin(), roots_.end(),
-                               [&](GameObject* o) { return o->scene_ == scene_.get(); });
-        if (it == roots_.end()) break;
-        DestroyTree(**it, true);
-    }
+    // Everything of the outgoing scene goes, with its hooks; survivors live elsewhere. One
+    // pass in order: what a hook adds is a root at the end, which the pass reaches too.
+    ++rootWalks_;
+    for (size_t i = 0; i < roots_.size(); ++i)
+        if (GameObject* o = roots_[i]; o && o->scene_ == scene_.get()) DestroyTree(*o, true);
+    --rootWalks_;
+    CompactRoots();
     DestroyMarked();
     CompactComponents();
     scene_->loaded_ = false;
@@ -286,7 +321,12 @@ void World::ApplyPendingLoad() {
 }
 
 void World::Reset() {
-    while (!roots_.empty()) DestroyTree(*roots_.back(), false);
+    ++rootWalks_;
+    for (size_t i = roots_.size(); i-- > 0;)
+        if (roots_[i]) DestroyTree(*roots_[i], false);
+    --rootWalks_;
+    roots_.clear();
+    removedRoots_ = 0;
     objects_.clear();
     components_.clear();
     pendingStart_.clear();
@@ -336,22 +376,22 @@ void World::RunSystems(Step&& step) {
 void World::RunStarts() {
     // Only what was pending when the step began; a component made by a Start waits for
     // the next frame. Inactive ones stay pending, in order, until they become active.
-    std::vector<Component*> batch;
-    batch.swap(pendingStart_);
-    size_t kept = 0;
-    for (size_t i = 0; i < batch.size(); ++i) {
-        Component* c = batch[i];
-        if (!c) continue;
-        if (!c->live_ || !c->awoken_) {
-            batch[kept++] = c;
-            continue;
-        }
+    // Walked in place, so that what a Start destroys is taken out of the list before its
+    // turn; a component leaves the list before its own Start runs.
+    for (size_t i = 0, n = pendingStart_.size(); i < n; ++i) {
+        Component* c = pendingStart_[i];
+        if (!c || !c->live_ || !c->awoken_) continue;
+        pendingStart_[i] = nullptr;
         c->started_ = true;
         Guard(*c, "Start", [&] { c->Start(); });
     }
-    batch.resize(kept);
-    batch.insert(batch.end(), pendingStart_.begin(), pendingStart_.end());
-    pendingStart_.swap(batch);
+    size_t kept = 0;
+    for (Component* c : pendingStart_)
+        if (c) {
+            c->startSlot_ = kept;
+            pendingStart_[kept++] = c;
+        }
+    pendingStart_.resize(kept);
 }
 
 void World::RunFixedSteps() {
@@ -439,6 +479,7 @@ void World::Frame(float deltaTime) {
         Scope scope(Phase::Destroy);
         DestroyMarked();
         CompactComponents();
+        CompactRoots();
     }
     inFrame_ = false;
     Scope scope(Phase::SceneLoad);

@@ -166,7 +166,12 @@ class World {
     void RunFixedSteps();
     void DestroyMarked();
     void DestroyTree(GameObject& object, bool runHooks);
+    // Out of every list of the world (its owner frees it).
+    void Unregister(Component& c);
+    void AddRoot(GameObject& object);
     void DetachRoot(GameObject& object);
+    // Closes the places roots that went have left in roots_, unless a walk over it is on.
+    void CompactRoots();
     void CompactComponents();
     void SetLive(Component& c, bool live);
     void ApplyPendingLoad();
@@ -180,11 +185,11 @@ class World {
     };
 
     std::vector<std::unique_ptr<GameObject>> objects_;  // roots and children alike
-    std::vector<GameObject*> roots_;                    // top-level objects, creation order
-    std::vector<Component*> components_;                // creation order; null = removed
-    std::vector<Component*> pendingStart_;
-    std::vector<GameObject*> destroyQueue_;
-    std::vector<Component*> componentDestroyQueue_;
+    std::vector<GameObject*> roots_;         // top-level objects, creation order; null = gone
+    std::vector<Component*> components_;     // creation order; null = removed
+    std::vector<Component*> pendingStart_;   // creation order; null = gone
+    std::vector<GameObject*> destroyQueue_;  // null = gone already
+    std::vector<Component*> componentDestroyQueue_;  // null = gone already
     std::vector<FrameSystem*> systems_;
     std::vector<int> systemBuckets_;  // beside systems_: profile buckets, -1 until first profiled
     std::vector<BuildEntry> buildList_;
@@ -195,6 +200,8 @@ class World {
     uint64_t nextCreation_ = 1;
     size_t componentCount_ = 0;
     size_t removedComponents_ = 0;
+    size_t removedRoots_ = 0;
+    int rootWalks_ = 0;  // walks over roots_ by index under way: no compaction meanwhile
     double fixedAccumulator_ = 0;
     bool inFrame_ = false;
 };
