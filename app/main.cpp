@@ -115,7 +115,7 @@ int RunHeadless(const Options& options, std::ostream& report, std::string& outco
     run.seed = options.seed;
     run.matches = options.matches;
     run.matchSeconds = options.matchSeconds;
-    run.trace = options.trace.empty()  ? nullptr
+    run.trace = options.trace.empty()    ? nullptr
                 : TraceToStdout(options) ? &std::cout
                                          : &traceFile.stream();
     run.report = &report;
@@ -182,7 +182,7 @@ int RunWindowed(const Options& options, std::ostream& report) {
     run.fixedFrames = options.fixedFrames;
     run.matches = options.matches;
     run.matchSeconds = options.matchSeconds;
-    run.trace = options.trace.empty()  ? nullptr
+    run.trace = options.trace.empty()    ? nullptr
                 : TraceToStdout(options) ? &std::cout
                                          : &traceFile.stream();
     run.play = options.play;

@@ -16,7 +16,8 @@ namespace {
 bool Plain(std::string_view arg) {
     if (arg.empty()) return false;
     for (const char c : arg) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') ||
                         std::string_view("-_./=,:+@%").find(c) != std::string_view::npos;
         if (!ok) return false;
     }

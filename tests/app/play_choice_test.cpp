@@ -73,12 +73,9 @@ TEST_F(PlayChoiceTest, ALevelIsChosenByNameInAnyCaseOrByPosition) {
     };
     // After the last level the list's clearance reshuffles it, so the last is played alone.
     const Case cases[] = {
-        {"", {"Square Yard", "Long Hall"}},
-        {"Ring", {"Ring"}},
-        {"long hall", {"Long Hall", "Ring"}},
-        {"2", {"Ring"}},
-        {"0", {"Square Yard", "Long Hall"}},
-        {"1", {"Long Hall", "Ring"}},
+        {"", {"Square Yard", "Long Hall"}},   {"Ring", {"Ring"}},
+        {"long hall", {"Long Hall", "Ring"}}, {"2", {"Ring"}},
+        {"0", {"Square Yard", "Long Hall"}},  {"1", {"Long Hall", "Ring"}},
     };
     for (const Case& c : cases) {
         const std::vector<json> lines = Play({c.level}, static_cast<int>(c.played.size()));

@@ -36,12 +36,24 @@ TEST(RunLog, TheHeaderNamesVersionSeedAndFlagsAsTheyWouldBeTyped) {
         const char* header;
     };
     const Case cases[] = {
-        {42, false, {"--headless", "--seed", "42"}, "knockhaul 9.8.7, seed 42, flags: --headless --seed 42"},
+        {42,
+         false,
+         {"--headless", "--seed", "42"},
+         "knockhaul 9.8.7, seed 42, flags: --headless --seed 42"},
         {7, true, {}, "knockhaul 9.8.7, seed 7 (drawn), flags: none"},
-        {7, true, {"--level", "Square Yard"}, "knockhaul 9.8.7, seed 7 (drawn), flags: --level 'Square Yard'"},
-        {7, true, {"--trace", "it's.jsonl"}, "knockhaul 9.8.7, seed 7 (drawn), flags: --trace 'it'\\''s.jsonl'"},
+        {7,
+         true,
+         {"--level", "Square Yard"},
+         "knockhaul 9.8.7, seed 7 (drawn), flags: --level 'Square Yard'"},
+        {7,
+         true,
+         {"--trace", "it's.jsonl"},
+         "knockhaul 9.8.7, seed 7 (drawn), flags: --trace 'it'\\''s.jsonl'"},
         {7, true, {"--trace", ""}, "knockhaul 9.8.7, seed 7 (drawn), flags: --trace ''"},
-        {7, true, {"--trace=/tmp/a-b_c.jsonl"}, "knockhaul 9.8.7, seed 7 (drawn), flags: --trace=/tmp/a-b_c.jsonl"},
+        {7,
+         true,
+         {"--trace=/tmp/a-b_c.jsonl"},
+         "knockhaul 9.8.7, seed 7 (drawn), flags: --trace=/tmp/a-b_c.jsonl"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(app::RunHeader("9.8.7", c.seed, c.drawn, c.args), c.header);
@@ -52,7 +64,8 @@ TEST(RunLog, TheErrorRecorderKeepsWhatStandardErrorWasToldAndPassesItOn) {
     std::string recorded;
     {
         const app::ErrorRecorder errors;
-        std::cerr << "Cannot write the trace file x\n" << "second " << 2 << "\n";
+        std::cerr << "Cannot write the trace file x\n"
+                  << "second " << 2 << "\n";
         recorded = errors.Recorded();
     }
     std::cerr << "after\n";

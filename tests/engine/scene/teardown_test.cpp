@@ -61,10 +61,10 @@ TEST_F(Teardown, ATreeIsDisabledWholeThenDestroyedWholeParentsFirst) {
     calls.clear();
 
     world.DestroyImmediate(root.gameObject());
-    EXPECT_EQ(calls, (std::vector<std::string>{
-                         "root.OnDisable", "root.OnDisable", "a.OnDisable", "b.OnDisable",
-                         "a1.OnDisable", "root.OnDestroy", "root.OnDestroy", "a.OnDestroy",
-                         "b.OnDestroy", "a1.OnDestroy"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"root.OnDisable", "root.OnDisable", "a.OnDisable",
+                                               "b.OnDisable", "a1.OnDisable", "root.OnDestroy",
+                                               "root.OnDestroy", "a.OnDestroy", "b.OnDestroy",
+                                               "a1.OnDestroy"}));
     for (const Ref<Hooks>& r : refs) EXPECT_FALSE(r);
     EXPECT_EQ(world.objectCount(), 1u);
     EXPECT_EQ(world.componentCount(), 1u);
@@ -124,9 +124,9 @@ TEST_F(Teardown, AHookThatDestroysWhatIsQueuedAfterItTakesItOutOfTheQueue) {
     world.Destroy(second);
     world.Destroy(third.gameObject());
     world.Frame(kFrame);
-    EXPECT_EQ(calls, (std::vector<std::string>{"first.OnDisable", "first.OnDestroy",
-                                               "second.OnDisable", "second.OnDestroy",
-                                               "third.OnDisable", "third.OnDestroy"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"first.OnDisable", "first.OnDestroy", "second.OnDisable",
+                                        "second.OnDestroy", "third.OnDisable", "third.OnDestroy"}));
     EXPECT_EQ(world.objectCount(), 1u);  // first's object, now bare
     EXPECT_EQ(world.componentCount(), 0u);
 }
@@ -167,12 +167,11 @@ TEST_F(Teardown, ASceneLoadTakesEveryRootWithItsHooks) {
     world.Frame(kFrame);
     calls.clear();
     world.LoadSceneNow(0);
-    EXPECT_EQ(calls, (std::vector<std::string>{"root0.OnDisable", "child0.OnDisable",
-                                               "root0.OnDestroy", "child0.OnDestroy",
-                                               "root1.OnDisable", "child1.OnDisable",
-                                               "root1.OnDestroy", "child1.OnDestroy",
-                                               "root2.OnDisable", "child2.OnDisable",
-                                               "root2.OnDestroy", "child2.OnDestroy"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{
+                  "root0.OnDisable", "child0.OnDisable", "root0.OnDestroy", "child0.OnDestroy",
+                  "root1.OnDisable", "child1.OnDisable", "root1.OnDestroy", "child1.OnDestroy",
+                  "root2.OnDisable", "child2.OnDisable", "root2.OnDestroy", "child2.OnDestroy"}));
     EXPECT_EQ(world.objectCount(), 6u);
     EXPECT_EQ(world.componentCount(), 6u);
 }
