@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/handle.h"
 #include "engine/core/math.h"
@@ -99,6 +100,9 @@ class Assets {
     // The file of an asset path as messages name it: "assets/templates/crate.json".
     static std::string FileOf(std::string_view path);
     static void Clear();  // tests
+    // Drops the one asset at `path` (nothing when none is loaded), for a tool that loads
+    // the same file again and again (the content fuzzer); nothing may hold it any more.
+    static void Unload(std::string_view path);
 };
 
 // Copies a template under `parent` (or at the top of the active scene); the root's file
@@ -112,6 +116,14 @@ void LoadSceneContent(std::string_view path);
 // Registers every scene of a build list file ({"scenes": ["scenes/main", ...]}) with the
 // world, each built by LoadSceneContent.
 void RegisterBuildScenes(std::string_view buildListPath = "build");
+
+// What a scene file must hold beyond what each component's fields say (a game's needs of its
+// match scene): called with the scene's top-level objects once they and their references
+// are built, before any creation hook. A ContentError thrown refuses the scene, which is
+// taken down again; a check finding nothing of its concern returns.
+using SceneCheck =
+    std::function<void(const std::vector<GameObject*>& roots, const std::string& file)>;
+void RegisterSceneCheck(std::string name, SceneCheck check);
 
 // Extra top-level keys of scene files, read by other modules ("variables" by the graphs):
 // called after the objects are built, before their creation hooks.

@@ -19,10 +19,10 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <set>
 #include <sstream>
 #include <vector>
 
+#include "engine/core/json_limits.h"
 #include "engine/scene/asset.h"
 #include "engine/scene/content_build.h"
 #include "engine/scene/content_fields.h"
@@ -46,7 +46,12 @@ struct ContentState {
     std::map<std::string, std::unique_ptr<Asset>, std::less<>> cache;
     std::vector<std::string> loading;  // paths being loaded, outermost first
     std::map<std::string, SceneKeyReader, std::less<>> sceneKeys;
+    std::map<std::string, SceneCheck, std::less<>> sceneChecks;
 };
+
+// Far beyond the shipped content, whose longest chain (scene, level, level setting, guy,
+// guy setting) is five files.
+constexpr size_t kMaxLoadDepth = 64;
 
 ContentState& State() {
     static ContentState* state = new ContentState();  // never freed: assets outlive statics
@@ -159,53 +164,19 @@ json ReadFile(std::string_view path) {
     text << in.rdbuf();
     if (!in) throw ContentError(file, "", "", "a readable file at " + full.string());
 
-    // The containers open at each point of the parse, to refuse a key given twice and
-    // say where it is ("template.components[1].speed").
-    struct Open {
-        bool object;
-        std::set<std::string> keys;
-        std::string key;   // the latest key of an object
-        size_t index = 0;  // the element being read in an array
-    };
-    std::vector<Open> open;
-    const auto where = [&open](const std::string& key) {
-        std::string at;
-        for (const Open& o : open)
-            if (&o != &open.back())
-                at += o.object ? (at.empty() ? "" : ".") + o.key : fmt::format("[{}]", o.index);
-        return at.empty() ? key : at + "." + key;
-    };
-    const json::parser_callback_t check = [&](int, json::parse_event_t event, json& parsed) {
-        using Event = json::parse_event_t;
-        switch (event) {
-            case Event::object_start:
-            case Event::array_start:
-                open.push_back({event == Event::object_start, {}, {}, 0});
-                break;
-            case Event::key: {
-                const std::string& key = parsed.get_ref<const std::string&>();
-                if (!open.back().keys.insert(key).second)
-                    throw ContentError(
-                        file, "", where(key),
-                        fmt::format("each key once in an object (\"{}\" is given twice)", key));
-                open.back().key = key;
-                break;
-            }
-            case Event::object_end:
-            case Event::array_end:
-                open.pop_back();
-                if (!open.empty() && !open.back().object) ++open.back().index;
-                break;
-            case Event::value:
-                if (!open.empty() && !open.back().object) ++open.back().index;
-                break;
-        }
-        return true;
-    };
+    // Bounded: every later walk of the document recurses once per level, and a key given
+    // twice is refused (JSON would silently keep the last).
     try {
-        return json::parse(text.str(), check, true, /*ignore_comments=*/true);
-    } catch (const json::parse_error& e) {
-        throw ContentError(file, "", "", "valid JSON (" + ParseErrorText(e.what()) + ")");
+        return ParseJsonWithLimits(text.str(),
+                                   {.ignoreComments = true, .refuseDuplicateKeys = true});
+    } catch (const JsonLimitError& e) {
+        // A syntax error's text says where it is already; the others get their place added.
+        if (e.path().empty() && e.reason().starts_with("valid JSON"))
+            throw ContentError(file, "", "", e.reason());
+        throw ContentError(
+            file, "", e.path(),
+            e.line() > 0 ? fmt::format("{} (line {}, column {})", e.reason(), e.line(), e.column())
+                         : e.reason());
     }
 }
 
@@ -260,6 +231,15 @@ Asset& Assets::Load(std::string_view path) {
         throw ContentError(file, "", "",
                            fmt::format("a file that does not lead back to itself (cycle: {})",
                                        LoadingChain(path)));
+
+    // Each file a file refers to is loaded inside the load of the one referring to it, so a
+    // chain of distinct files only ends where the stack would. Named where the chain starts.
+    if (s.loading.size() >= kMaxLoadDepth)
+        throw ContentError(
+            FileOf(s.loading.front()), "", "",
+            fmt::format("files that refer to other files at most {} deep, but the chain from "
+                        "here goes on past {} to {}",
+                        kMaxLoadDepth, FileOf(s.loading.back()), file));
 
     const json doc = content::ReadFile(path);
     if (!doc.is_object())
@@ -322,12 +302,23 @@ void Assets::Clear() {
     State().cache.clear();
 }
 
+void Assets::Unload(std::string_view path) {
+    ContentState& s = State();
+    if (auto it = s.cache.find(path); it != s.cache.end()) s.cache.erase(it);
+}
+
 // ---------------------------------------------------------------- templates
 
 Template::Template() = default;
 Template::~Template() = default;
 
 std::unique_ptr<Template> Template::FromJson(const json& root, std::string file) {
+    // Held to the limit of a file: the template is copied and walked level by level.
+    if (!JsonDepthWithin(root, kMaxJsonDepth - 1))
+        throw ContentError(file, "", "template",
+                           fmt::format("nesting at most {} deep (arrays and objects inside each "
+                                       "other)",
+                                       kMaxJsonDepth));
     auto t = std::make_unique<Template>();
     // Either a whole template file or just its object node; a node's own "template" is
     // a path, never an object, so the two cannot be confused.
@@ -434,7 +425,27 @@ void LoadSceneContent(std::string_view path) {
                                fmt::format("what its reader accepts ({})", e.what()));
         }
     }
+    // Copied: a check may register others.
+    const auto checks = State().sceneChecks;
+    const std::vector<GameObject*> roots = build.Roots();
+    for (const auto& [name, check] : checks) {
+        try {
+            check(roots, file);
+        } catch (const ContentError&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw ContentError(file, "", "",
+                               fmt::format("a scene the {} check accepts ({})", name, e.what()));
+        }
+    }
     build.Finish();
+}
+
+void RegisterSceneCheck(std::string name, SceneCheck check) {
+    if (check)
+        State().sceneChecks[std::move(name)] = std::move(check);
+    else
+        State().sceneChecks.erase(name);
 }
 
 void RegisterSceneKey(std::string key, SceneKeyReader reader) {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <optional>
 
@@ -21,6 +22,25 @@ namespace {
 // A template that includes itself is caught by the asset loader; this bounds a chain of
 // distinct templates that would otherwise only end when the stack does.
 constexpr int kMaxTemplateDepth = 32;
+
+// The template instances being built, outermost first, across builders: a template met for
+// the first time is loaded, and so checked by a build of its own, in the middle of the
+// instance that names it. Counted per builder, each file of a chain would start again at 0.
+struct ChainLink {
+    std::string file, objectPath, target;
+};
+std::vector<ChainLink>& InstanceChain() {
+    static std::vector<ChainLink> chain;
+    return chain;
+}
+
+class InChain {
+  public:
+    explicit InChain(ChainLink link) { InstanceChain().push_back(std::move(link)); }
+    ~InChain() { InstanceChain().pop_back(); }
+    InChain(const InChain&) = delete;
+    InChain& operator=(const InChain&) = delete;
+};
 
 constexpr std::string_view kNodeKeys[] = {"name",  "active",     "layer",    "position", "rotation",
                                           "scale", "components", "children", "template"};
@@ -81,7 +101,7 @@ NodeKeys ReadNodeKeys(const json& node, const std::string& file, const std::stri
     keys.position = ReadVector3(node, "position", file, path);
     keys.rotation = ReadVector3(node, "rotation", file, path);
     if (auto it = node.find("scale"); it != node.end()) {
-        if (it->is_number()) {
+        if (it->is_number() && std::fabs(it->get<double>()) <= FLT_MAX) {
             const float s = it->get<float>();
             keys.scale = Vector3(s, s, s);
         } else {
@@ -118,24 +138,23 @@ ContentBuilder::~ContentBuilder() {
 }
 
 GameObject& ContentBuilder::AddTemplate(const Template& original, Transform* parent) {
-    return BuildTemplateTree(original, parent, true, 0);
+    return BuildTemplateTree(original, parent, true);
 }
 
 GameObject& ContentBuilder::AddSceneObject(const json& node, const std::string& file,
                                            size_t index) {
     Frame frame{file};
-    return BuildNode(node, nullptr, frame, "", fmt::format("objects[{}]", index), true, false, 0);
+    return BuildNode(node, nullptr, frame, "", fmt::format("objects[{}]", index), true, false);
 }
 
-GameObject& ContentBuilder::BuildTemplateTree(const Template& t, Transform* parent, bool top,
-                                              int depth) {
+GameObject& ContentBuilder::BuildTemplateTree(const Template& t, Transform* parent, bool top) {
     Frame frame{t.data_->file};
-    return BuildNode(t.data_->node, parent, frame, "", "template", top, true, depth);
+    return BuildNode(t.data_->node, parent, frame, "", "template", top, true);
 }
 
 GameObject& ContentBuilder::BuildNode(const json& node, Transform* parent, Frame& frame,
                                       const std::string& parentPath, const std::string& slot,
-                                      bool top, bool frameRoot, int depth) {
+                                      bool top, bool frameRoot) {
     if (!node.is_object())
         Fail(frame.file, parentPath, slot, Expect("an object node ({\"name\": ...})", node));
     // Until the name is known to be good, the path shows where the node sits instead.
@@ -144,8 +163,7 @@ GameObject& ContentBuilder::BuildNode(const json& node, Transform* parent, Frame
         shown = it->get<std::string>();
     const std::string path = parentPath.empty() ? shown : parentPath + "/" + shown;
 
-    if (node.contains("template"))
-        return BuildInstance(node, parent, frame, path, top, frameRoot, depth);
+    if (node.contains("template")) return BuildInstance(node, parent, frame, path, top, frameRoot);
 
     const NodeKeys keys = ReadNodeKeys(node, frame.file, path);
     if (!keys.name) Fail(frame.file, path, "name", "a name (every object node needs one)");
@@ -161,14 +179,13 @@ GameObject& ContentBuilder::BuildNode(const json& node, Transform* parent, Frame
             Fail(frame.file, path, "children", Expect("an array of object nodes", *it));
         for (size_t i = 0; i < it->size(); ++i)
             BuildNode((*it)[i], &object.transform(), frame, path, fmt::format("children[{}]", i),
-                      false, false, depth);
+                      false, false);
     }
     return object;
 }
 
 GameObject& ContentBuilder::BuildInstance(const json& node, Transform* parent, Frame& frame,
-                                          const std::string& path, bool top, bool frameRoot,
-                                          int depth) {
+                                          const std::string& path, bool top, bool frameRoot) {
     const json& ref = node.at("template");
     if (!ref.is_string())
         Fail(frame.file, path, "template", Expect("a template path (a string)", ref));
@@ -179,9 +196,17 @@ GameObject& ContentBuilder::BuildInstance(const json& node, Transform* parent, F
                  "from its template");
     const NodeKeys keys = ReadNodeKeys(node, frame.file, path);
     const std::string& target = ref.get_ref<const std::string&>();
-    if (depth >= kMaxTemplateDepth)
-        Fail(frame.file, path, "template",
-             fmt::format("templates nested at most {} deep", kMaxTemplateDepth));
+    const std::vector<ChainLink>& chain = InstanceChain();
+    if (chain.size() >= kMaxTemplateDepth) {
+        // Named where the chain starts, which is where an author would begin to look; the
+        // text says where it was cut.
+        const ChainLink& first = chain.front();
+        Fail(first.file, first.objectPath, "template",
+             fmt::format("templates nested at most {} deep, but the chain from here (\"{}\") "
+                         "goes on in {}, object \"{}\" (\"{}\")",
+                         kMaxTemplateDepth, first.target, frame.file, path, target));
+    }
+    const InChain link({frame.file, path, target});
     if (auto why = content::WhyNotLoadable(target)) Fail(frame.file, path, "template", *why);
     Asset& asset = Assets::Load(target);
     const auto* t = dynamic_cast<const Template*>(&asset);
@@ -194,7 +219,7 @@ GameObject& ContentBuilder::BuildInstance(const json& node, Transform* parent, F
                          "a field and instantiate it from code)",
                          target));
 
-    GameObject& object = BuildTemplateTree(*t, parent, top, depth + 1);
+    GameObject& object = BuildTemplateTree(*t, parent, top);
     if (frameRoot) frame.root = &object;
     Apply(keys, object);
     return object;
@@ -287,6 +312,13 @@ void ContentBuilder::ResolveReferences() {
                              ref.root ? Shown(path) : fmt::format("\"{}\"", path)));
     }
     refs_.clear();
+}
+
+std::vector<GameObject*> ContentBuilder::Roots() const {
+    std::vector<GameObject*> roots;
+    for (const Ref<GameObject>& r : roots_)
+        if (GameObject* o = r.Get()) roots.push_back(o);
+    return roots;
 }
 
 void ContentBuilder::Finish() {

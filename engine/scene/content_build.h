@@ -45,6 +45,8 @@ class ContentBuilder {
     // Sets every object reference read so far; throws ContentError for a path that names
     // nothing or an object without the wanted component.
     void ResolveReferences();
+    // The top-level objects built so far, in order.
+    std::vector<GameObject*> Roots() const;
     // Runs the creation hooks of every component built, in creation order, and keeps
     // the objects.
     void Finish();
@@ -62,12 +64,12 @@ class ContentBuilder {
         content::ObjectRefRequest request;
     };
 
-    GameObject& BuildTemplateTree(const Template& t, Transform* parent, bool top, int depth);
+    GameObject& BuildTemplateTree(const Template& t, Transform* parent, bool top);
     GameObject& BuildNode(const nlohmann::json& node, Transform* parent, Frame& frame,
                           const std::string& parentPath, const std::string& slot, bool top,
-                          bool frameRoot, int depth);
+                          bool frameRoot);
     GameObject& BuildInstance(const nlohmann::json& node, Transform* parent, Frame& frame,
-                              const std::string& path, bool top, bool frameRoot, int depth);
+                              const std::string& path, bool top, bool frameRoot);
     void AddComponents(const nlohmann::json& list, GameObject& object, Frame& frame,
                        const std::string& path);
     GameObject* FindTarget(const PendingRef& ref) const;

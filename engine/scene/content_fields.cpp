@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/json_limits.h"
 #include "engine/scene/asset.h"
 #include "engine/scene/content_files.h"
 #include "engine/scene/json_fields.h"
@@ -17,10 +18,9 @@ using nlohmann::json;
 
 std::string Describe(const json& value) {
     if (value.is_object()) return "an object";
-    std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
+    // Cut while it is written: a refused value may be as big and deep as a file allows.
     constexpr size_t kLimit = 40;
-    if (text.size() > kLimit) text = text.substr(0, kLimit) + "...";
-    return text;
+    return JsonPreview(value, kLimit);
 }
 
 std::string Expect(std::string_view what, const json& value) {
@@ -84,10 +84,24 @@ JsonFieldReader::JsonFieldReader(const json& value, Shape shape, const FieldSour
     : value_(value), shape_(shape), source_(source), prefix_(std::move(prefix)) {}
 
 const json* JsonFieldReader::Lookup(std::string_view name) {
+    if (shape_ != Shape::Element) declared_.emplace_back(name);
+    return Find(name);
+}
+
+const json* JsonFieldReader::Find(std::string_view name) const {
     if (shape_ == Shape::Element) return &value_;
-    declared_.emplace_back(name);
     auto it = value_.find(std::string(name));
     return it == value_.end() ? nullptr : &*it;
+}
+
+void JsonFieldReader::CheckRange(std::string_view name, std::span<const double> values,
+                                 const Range& range) {
+    const json* j = Find(name);
+    if (!j) return;
+    if (std::all_of(values.begin(), values.end(), [&](double v) { return range.Contains(v); }))
+        return;
+    Fail(name, fmt::format("{} {}, not {}", values.size() == 1 ? "a number" : "numbers each",
+                           range.Text(), Describe(*j)));
 }
 
 std::string JsonFieldReader::Label(std::string_view name) const {
@@ -250,6 +264,19 @@ void JsonFieldReader::RequireKnownKeys(std::initializer_list<std::string_view> o
 }  // namespace engine::content
 
 namespace engine {
+
+std::string Range::Text() const {
+    const bool low = min > -std::numeric_limits<double>::infinity();
+    const bool high = max < std::numeric_limits<double>::infinity();
+    const std::string from = fmt::format("{} {}", minExclusive ? ">" : ">=", min);
+    const std::string to = fmt::format("{} {}", maxExclusive ? "<" : "<=", max);
+    if (low && high)
+        return !minExclusive && !maxExclusive ? fmt::format("from {} to {}", min, max)
+                                              : from + " and " + to;
+    if (low) return from;
+    if (high) return to;
+    return "any number";
+}
 
 void ReadJsonFields(const nlohmann::json& object, const std::function<void(FieldVisitor&)>& fields,
                     const std::string& file, std::string_view fieldPrefix,

@@ -54,6 +54,10 @@ class JsonFieldReader final : public FieldVisitor {
     void VisitList(std::string_view name, ListSlot& slot) override;
     void VisitRecord(std::string_view name,
                      const std::function<void(FieldVisitor&)>& fields) override;
+    // Refuses a value the file gave outside the field's range; a value the file left
+    // alone is the component's own business.
+    void CheckRange(std::string_view name, std::span<const double> values,
+                    const Range& range) override;
 
     // Refuses a key of the object that no visited field named (typos), except `otherKeys`.
     void RequireKnownKeys(std::initializer_list<std::string_view> otherKeys = {}) const;
@@ -62,6 +66,7 @@ class JsonFieldReader final : public FieldVisitor {
 
   private:
     const nlohmann::json* Lookup(std::string_view name);
+    const nlohmann::json* Find(std::string_view name) const;  // without declaring the name
     std::string Label(std::string_view name) const;
 
     const nlohmann::json& value_;

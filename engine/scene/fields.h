@@ -9,14 +9,19 @@
 //       v("setting", setting);      // SomeAsset*: another content file, by asset path
 //       v("places", places);        // std::vector of any of these
 //       v("item", item);            // a struct with its own Fields(FieldVisitor&)
+//       v("standUpTime", standUpTime, Range::Above(0));   // a number and what it may be
 //   }
 //
 // That one declaration loads the component from a content file, names the field in load
-// errors and shows it in the inspector. Pass the member itself, never a local copy written
-// back afterwards: references are resolved later, through the field's address.
+// errors and shows it in the inspector. A Range beside a number (or each number of a
+// vector) is the field's limit: a content file holding a value outside it is refused,
+// naming the field, the value and the range; code may still set what it likes. Pass the member
+// itself, never a local copy written back afterwards: references are resolved later, through the
+// field's address.
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,6 +60,37 @@ struct ListSlot {
         visitElement;  // visits element i as field "[i]"
 };
 
+// The values a number field may hold. Open-ended by default; the named forms read as the
+// limit notes beside fields do: Above(0) is "> 0", AtLeast(0).AtMost(1) is "0..1".
+struct Range {
+    double min = -std::numeric_limits<double>::infinity();
+    double max = std::numeric_limits<double>::infinity();
+    bool minExclusive = false;
+    bool maxExclusive = false;
+
+    static constexpr Range Above(double v) { return Range{.min = v, .minExclusive = true}; }
+    static constexpr Range AtLeast(double v) { return Range{.min = v}; }
+    static constexpr Range Between(double lo, double hi) { return Range{.min = lo, .max = hi}; }
+    constexpr Range AtMost(double v) const {
+        Range r = *this;
+        r.max = v;
+        r.maxExclusive = false;
+        return r;
+    }
+    constexpr Range Below(double v) const {
+        Range r = *this;
+        r.max = v;
+        r.maxExclusive = true;
+        return r;
+    }
+
+    constexpr bool Contains(double v) const {
+        return (minExclusive ? v > min : v >= min) && (maxExclusive ? v < max : v <= max);
+    }
+    // As an author reads it: "> 0", ">= 0 and <= 100", "from 0 to 1".
+    std::string Text() const;
+};
+
 class FieldVisitor {
   public:
     virtual ~FieldVisitor() = default;
@@ -74,8 +110,16 @@ class FieldVisitor {
     virtual void VisitRecord(std::string_view name,
                              const std::function<void(FieldVisitor&)>& fields) = 0;
 
+    // After a field declared with a range has been visited: its value, or each number of
+    // a vector. Only the content reader looks; it refuses what is outside.
+    virtual void CheckRange(std::string_view /*name*/, std::span<const double> /*values*/,
+                            const Range& /*range*/) {}
+
     template <class T>
     void operator()(std::string_view name, T& value);
+    // Numbers (float, int32_t) and vectors of them with their limit.
+    template <class T>
+    void operator()(std::string_view name, T& value, const Range& range);
 };
 
 namespace fields_detail {
@@ -182,6 +226,23 @@ void FieldVisitor::operator()(std::string_view name, T& value) {
         VisitRecord(name, [&value](FieldVisitor& v) { value.Fields(v); });
     } else {
         static_assert(sizeof(T) == 0, "this field type cannot be declared");
+    }
+}
+
+template <class T>
+void FieldVisitor::operator()(std::string_view name, T& value, const Range& range) {
+    (*this)(name, value);
+    if constexpr (std::is_same_v<T, float> || std::is_same_v<T, int32_t>) {
+        const double d = value;
+        CheckRange(name, std::span<const double>(&d, 1), range);
+    } else if constexpr (std::is_same_v<T, Vector2>) {
+        const double d[] = {value.x, value.y};
+        CheckRange(name, d, range);
+    } else if constexpr (std::is_same_v<T, Vector3>) {
+        const double d[] = {value.x, value.y, value.z};
+        CheckRange(name, d, range);
+    } else {
+        static_assert(sizeof(T) == 0, "a range is for numbers and vectors of numbers");
     }
 }
 
