@@ -101,15 +101,22 @@ std::unique_ptr<BakedNavMesh> BakedNavMesh::Bake(const NavBakeInput& input,
     // triangle. Starting the grid a hair above a whole multiple of the cell height puts a
     // floor at such a height (y = 0 above all) on the mesh exactly, not a cell above it.
     cfg.bmin[1] = (std::floor(cfg.bmin[1] / cfg.ch) - 1) * cfg.ch + kGridLift * cfg.ch;
-    rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
-    if (int64_t{cfg.width} * cfg.height > kMaxCells ||
-        (cfg.bmax[1] - cfg.bmin[1]) / cfg.ch >= RC_SPAN_MAX_HEIGHT)
+    // Sized in double before Recast's int arithmetic sees it: a runaway collider's extent
+    // overflows an int, and the wrapped, negative width slips past a test of the product.
+    const auto cells = [&](int axis, float cell) {
+        return (static_cast<double>(cfg.bmax[axis]) - cfg.bmin[axis]) / cell;
+    };
+    const double width = cells(0, cfg.cs) + 0.5, height = cells(2, cfg.cs) + 0.5;
+    const double depth = cells(1, cfg.ch);
+    if (!(width >= 0 && height >= 0 && width * height <= static_cast<double>(kMaxCells) &&
+          depth < RC_SPAN_MAX_HEIGHT))
         Refuse(
             what,
             fmt::format(
-                "geometry spans {:.0f} x {:.0f} x {:.0f} m, too large for one tile at {} m cells",
+                "geometry spans {:.4g} x {:.4g} x {:.4g} m, too large for one tile at {} m cells",
                 cfg.bmax[0] - cfg.bmin[0], cfg.bmax[1] - cfg.bmin[1], cfg.bmax[2] - cfg.bmin[2],
                 cfg.cs));
+    rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
 
     // Ground flat enough to stand on is walkable; the same test Recast's own marking does.
     const std::vector<int>& tris = input.indices();
