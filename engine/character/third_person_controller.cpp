@@ -62,13 +62,14 @@ void ThirdPersonController::animator(Animator* a) {
 }
 
 void ThirdPersonController::Fields(FieldVisitor& v) {
-    v("moveSpeed", moveSpeed_);
+    // Faster than this a guy crosses any arena between two frames.
+    v("moveSpeed", moveSpeed_, Range::AtLeast(0).AtMost(100));
     v("sprintSpeed", sprintSpeed_);
-    v("jumpHeight", jumpHeight_);
+    v("jumpHeight", jumpHeight_, Range::AtLeast(0));
     v("acceleration", acceleration);
-    v("gravity", gravity);
-    v("terminalVelocity", terminalVelocity);
-    v("rotationSmoothTime", rotationSmoothTime);
+    v("gravity", gravity, Range().Below(0));
+    v("terminalVelocity", terminalVelocity, Range::Above(0));
+    v("rotationSmoothTime", rotationSmoothTime, Range::AtLeast(0));
     v("animator", animator_);
 }
 

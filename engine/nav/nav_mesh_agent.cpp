@@ -63,10 +63,11 @@ void NavMeshAgent::OnDisable() {
 }
 
 void NavMeshAgent::Fields(FieldVisitor& v) {
-    v("speed", speed_);
-    v("acceleration", acceleration_);
-    v("angularSpeed", angularSpeed_);
-    v("stoppingDistance", stoppingDistance_);
+    // Faster than this an agent crosses any arena between two frames.
+    v("speed", speed_, Range::AtLeast(0).AtMost(100));
+    v("acceleration", acceleration_, Range::Above(0));
+    v("angularSpeed", angularSpeed_, Range::AtLeast(0));
+    v("stoppingDistance", stoppingDistance_, Range::AtLeast(0));
     v("radius", radius_);
     v("height", height_);
     v("baseOffset", baseOffset_);

@@ -413,12 +413,12 @@ void CharacterController::height(float h) {
 
 void CharacterController::Fields(FieldVisitor& v) {
     v("center", center_);
-    v("radius", radius_);
-    v("height", height_);
+    v("radius", radius_, Range::Above(0));
+    v("height", height_, Range::Above(0));
     v("slopeLimit", slopeLimit_);
-    v("stepOffset", stepOffset_);
-    v("skinWidth", skinWidth_);
-    v("minMoveDistance", minMoveDistance_);
+    v("stepOffset", stepOffset_, Range::AtLeast(0));
+    v("skinWidth", skinWidth_, Range::AtLeast(0));
+    v("minMoveDistance", minMoveDistance_, Range::AtLeast(0));
 }
 
 void CharacterController::Describe(ColliderShape& s) const {

@@ -14,7 +14,7 @@ class BoxCollider final : public Collider {
     const Vector3& center() const { return center_; }
     void center(const Vector3& c);
     const Vector3& size() const { return size_; }
-    void size(const Vector3& s);  ///< edge lengths [Limit: >= 0]
+    void size(const Vector3& s);  ///< edge lengths [Limit: >= 0; > 0 in a file]
 
     void AppendTriangles(std::vector<Vector3>& vertices,
                          std::vector<int32_t>& indices) const override;
@@ -31,7 +31,7 @@ class SphereCollider final : public Collider {
     const Vector3& center() const { return center_; }
     void center(const Vector3& c);
     float radius() const { return radius_; }
-    void radius(float r);  ///< [Limit: >= 0]
+    void radius(float r);  ///< [Limit: >= 0; > 0 in a file]
 
     void Fields(FieldVisitor& v) override;
     void Describe(ColliderShape& shape) const override;
@@ -46,9 +46,10 @@ class CapsuleCollider final : public Collider {
     const Vector3& center() const { return center_; }
     void center(const Vector3& c);
     float radius() const { return radius_; }
-    void radius(float r);  ///< [Limit: >= 0]
+    void radius(float r);  ///< [Limit: >= 0; > 0 in a file]
     float height() const { return height_; }
-    void height(float h);  ///< end to end; below 2 x radius the capsule is a sphere
+    void height(
+        float h);  ///< end to end; below 2 x radius the capsule is a sphere [Limit: > 0 in a file]
     int direction() const { return direction_; }
     void direction(int axis);  ///< 0 = X, 1 = Y, 2 = Z [Limit: 0..2]
 

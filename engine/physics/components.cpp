@@ -75,7 +75,7 @@ void BoxCollider::size(const Vector3& s) {
 void BoxCollider::Fields(FieldVisitor& v) {
     Collider::Fields(v);
     v("center", center_);
-    v("size", size_);
+    v("size", size_, Range::Above(0));
 }
 
 void BoxCollider::Describe(ColliderShape& s) const {
@@ -121,7 +121,7 @@ void SphereCollider::radius(float r) {
 void SphereCollider::Fields(FieldVisitor& v) {
     Collider::Fields(v);
     v("center", center_);
-    v("radius", radius_);
+    v("radius", radius_, Range::Above(0));
 }
 
 void SphereCollider::Describe(ColliderShape& s) const {
@@ -153,9 +153,9 @@ void CapsuleCollider::direction(int axis) {
 void CapsuleCollider::Fields(FieldVisitor& v) {
     Collider::Fields(v);
     v("center", center_);
-    v("radius", radius_);
-    v("height", height_);
-    v("direction", direction_);
+    v("radius", radius_, Range::Above(0));
+    v("height", height_, Range::Above(0));
+    v("direction", direction_, Range::Between(0, 2));
 }
 
 void CapsuleCollider::Describe(ColliderShape& s) const {
@@ -338,14 +338,14 @@ bool Rigidbody::IsSleeping() const {
 }
 
 void Rigidbody::Fields(FieldVisitor& v) {
-    v("mass", mass_);
-    v("drag", drag_);
-    v("angularDrag", angularDrag_);
+    v("mass", mass_, Range::Above(0));
+    v("drag", drag_, Range::AtLeast(0));
+    v("angularDrag", angularDrag_, Range::AtLeast(0));
     v("useGravity", useGravity_);
     v("isKinematic", isKinematic_);
     v("constraints", constraints_);
-    v("maxLinearVelocity", maxLinearVelocity_);
-    v("maxAngularVelocity", maxAngularVelocity_);
+    v("maxLinearVelocity", maxLinearVelocity_, Range::AtLeast(0));
+    v("maxAngularVelocity", maxAngularVelocity_, Range::AtLeast(0));
 }
 
 void Rigidbody::OnEnable() {

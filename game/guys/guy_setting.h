@@ -5,6 +5,8 @@
 
 class GuySetting : public engine::Asset {
   public:
+    // [Limits, as Fields declares them: speeds and the jump 0..100 (the walking speeds
+    // above 0), standUpTime and radarCoolingTime > 0, invincible and lockDistance >= 0]
     float speed = 2.7f;          ///< walking speed, units/s; sprint is 1.5x this
     float speedDrag = 1.7f;      ///< walking speed while carrying, units/s
     float speedRushAt = 4.5f;    ///< units/s; kept for the content, no behaviour reads it

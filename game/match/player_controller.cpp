@@ -23,7 +23,7 @@ std::vector<Korvel::PlayerScoreRow> ranking;
 }  // namespace
 
 void PlayerController::Fields(engine::FieldVisitor& v) {
-    v("rebornTime", rebornTime);
+    v("rebornTime", rebornTime, engine::Range::Above(0));
 }
 
 void PlayerController::GameBuild(bool /*editor*/, engine::Vector3 /*position*/) {

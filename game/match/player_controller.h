@@ -19,7 +19,7 @@ class Transform;
 
 class PlayerController : public Korvel::Singleton<PlayerController> {
   public:
-    float rebornTime = 5;  ///< seconds from death to rebirth, player and rivals alike [>= 0]
+    float rebornTime = 5;  ///< seconds from death to rebirth, player and rivals alike [Limit: > 0]
 
     // The live guys, in the order they joined or came back. Read by the NPC search and
     // the faint check; guys append themselves on their first frame, and Rejoin lists the

@@ -14,7 +14,7 @@ void WaitTrigger::Start() {
 }
 
 void WaitTrigger::Fields(engine::FieldVisitor& v) {
-    v("waitTime", waitTime);
+    v("waitTime", waitTime, engine::Range::AtLeast(0));
     v("layer", layer);
     v("triggerTarget", triggerTarget);
     v("UI", UI);

@@ -30,7 +30,8 @@ void WaitTriggerMulti::Start() {
 }
 
 void WaitTriggerMulti::Fields(engine::FieldVisitor& v) {
-    v("waitTime", waitTime);
+    // A cycle of no time would deliver every frame.
+    v("waitTime", waitTime, engine::Range::Above(0));
     v("layer", layer);
     v("triggerTarget", triggerTarget);
     v("UI", UI);

@@ -79,7 +79,7 @@ class PersonTable {
 class WaitTriggerMulti : public engine::Component {
   public:
     // -- set in the editor --
-    float waitTime = 1;  ///< each person's cycle, s. [Limit: >= 0]
+    float waitTime = 1;  ///< each person's cycle, s. [Limit: > 0]
     int32_t layer = 0;   ///< colliders on layers outside this mask are ignored
     engine::Ref<engine::Transform> triggerTarget;  ///< whose receiver; unset: this object
     engine::Ref<engine::Transform> UI;             ///< looked up, never shown

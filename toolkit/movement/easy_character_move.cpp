@@ -20,7 +20,7 @@ using namespace movement_math;
 
 void EasyCharacterMove::Fields(engine::FieldVisitor& v) {
     v("Motor", Motor);
-    v("MaxStableMoveSpeed", MaxStableMoveSpeed);
+    v("MaxStableMoveSpeed", MaxStableMoveSpeed, engine::Range::Above(0).AtMost(100));
     v("StableMovementSharpness", StableMovementSharpness);
     v("OrientationSharpness", OrientationSharpness);
     v("OrientationMethod", OrientationMethod);
