@@ -8,6 +8,7 @@
 #include "app/analytics_run.h"
 #include "app/autopilot.h"
 #include "app/match_trace.h"
+#include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
@@ -249,6 +250,13 @@ HeadlessResult RunHeadless(const HeadlessOptions& options) {
     director.result = &result;
     director.origin = origin;
 
+    // A content error logged on the way (a level that could not be built, a manager
+    // missing what it needs) ends the run with it: what would follow is a broken match.
+    std::string logged;
+    const int errors = engine::Log::AddSink([&logged](const engine::LogEntry& entry) {
+        if (entry.level == engine::LogLevel::Error && logged.empty())
+            logged = engine::Log::StripMarkup(entry.text);
+    });
     size_t reported = 0;
     try {
         analytics.StartRun(options.analytics);
@@ -264,6 +272,11 @@ HeadlessResult RunHeadless(const HeadlessOptions& options) {
                 if (options.report)
                     PrintMatch(*options.report, static_cast<int>(reported) + 1,
                                result.matches[reported]);
+            if (!logged.empty()) {
+                result.status = 1;
+                result.error = logged;
+                break;
+            }
             if (options.afterFrame && !options.afterFrame()) break;
         }
     } catch (const std::exception& e) {
@@ -272,6 +285,7 @@ HeadlessResult RunHeadless(const HeadlessOptions& options) {
     }
     // The next run of the process chooses for itself.
     LevelController::guyCount = 0;
+    engine::Log::RemoveSink(errors);
     result.seconds = engine::Time::time() - origin;
     result.frames = engine::Time::frameCount() - firstFrame;
     world.DestroyImmediate(run);

@@ -1,9 +1,12 @@
 #include "game/match/content_checks.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "engine/nav/baked_nav_mesh.h"
+#include "engine/nav/level_geometry.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/layers.h"
 #include "engine/physics/rigidbody.h"
@@ -14,9 +17,14 @@
 #include "game/guys/player_body.h"
 #include "game/guys/radar_system.h"
 #include "game/guys/score_hole.h"
+#include "game/match/game_manager.h"
 #include "game/match/level_controller.h"
 #include "game/match/scene_settings.h"
+#include "toolkit/core/dict_pool.h"
 #include "toolkit/core/korvel_extensions_scene.h"
+#include "toolkit/hud/ui_timer_view.h"
+#include "toolkit/levels/level_controller_puzzle.h"
+#include "toolkit/scoring/ui_score_list_view.h"
 
 // The pick-up trigger and the holes are found by their registered type names: what a
 // file can hold is what the registry knows.
@@ -209,4 +217,99 @@ void CheckLevelTemplate(const engine::Template& level) {
                "at least one score hole: an object with a ScoreHole and a trigger collider "
                "(without one nobody "
                "can deliver a body)");
+}
+
+void CheckPlayableLevel(const engine::Template& level) {
+    if (!FromFile(level)) return;
+    static std::vector<engine::Ref<const engine::Template>> playable;
+    const auto known = [&level](const engine::Ref<const engine::Template>& r) {
+        return r.Get() == &level;
+    };
+    if (std::any_of(playable.begin(), playable.end(), known)) return;
+
+    CheckLevelTemplate(level);
+    const Scratch s(level);
+    const LevelController* controller =
+        s.root().GetComponentInChildren<LevelController>(/*includeInactive=*/true);
+    if (controller && !controller->setting)
+        s.Fail(&controller->gameObject(), "setting",
+               "the level's LevelSetting (the match length and the guy templates), not null");
+    // The same bake the level builder makes, into a mesh of its own that is dropped again:
+    // the level's mesh in play is not touched.
+    try {
+        engine::BakedNavMesh::Bake(engine::GatherLevelGeometry(s.root().transform()), {},
+                                   "level '" + s.root().name() + "'");
+    } catch (const engine::NavBakeError& e) {
+        s.Fail(nullptr, "navigation",
+               std::string("solid colliders that bake a navigation mesh, the rivals' ground (") +
+                   e.what() + ")");
+    }
+    std::erase_if(playable, [](const engine::Ref<const engine::Template>& r) { return !r; });
+    playable.emplace_back(&level);
+}
+
+namespace {
+
+template <class T>
+T* FindInScene(const std::vector<engine::GameObject*>& roots) {
+    for (engine::GameObject* root : roots)
+        if (T* t = root->GetComponentInChildren<T>(/*includeInactive=*/true)) return t;
+    return nullptr;
+}
+
+}  // namespace
+
+void CheckMatchScene(const std::vector<engine::GameObject*>& roots, const std::string& file) {
+    const GameManager* manager = FindInScene<GameManager>(roots);
+    if (!manager) return;
+    const auto fail = [&file](const engine::Component& at, std::string field,
+                              std::string expected) {
+        throw engine::ContentError(file, at.gameObject().Path(), std::move(field),
+                                   std::move(expected));
+    };
+    // Each of these leaves a match that never ends, never shows its result, or has nowhere
+    // to put its level.
+    if (!manager->map)
+        fail(*manager, "GameManager.map",
+             "the object the level is placed under (\"Map\"), not null");
+    if (!manager->UiMap)
+        fail(*manager, "GameManager.UiMap",
+             "the UI root told when a match ends (\"UIMapNew\"), not null");
+    if (!manager->timerView)
+        fail(*manager, "GameManager.timerView",
+             "the level timer (a UITimerView) that ends each match, not null");
+    if (!manager->scoreListView)
+        fail(*manager, "GameManager.scoreListView",
+             "the live leaderboard (a UIScoreListView), not null");
+
+    const Korvel::LevelControllerPuzzle* list = FindInScene<Korvel::LevelControllerPuzzle>(roots);
+    if (!list)
+        fail(
+            *manager, "LevelControllerPuzzle",
+            "a level list (LevelControllerPuzzle) in the scene: the GameManager builds its levels");
+    const engine::GameObject* builder = list->gameCtrl.Get();
+    if (!builder)
+        fail(
+            *list, "LevelControllerPuzzle.gameCtrl",
+            "the object of the level builder (\"" + manager->gameObject().Path() + "\"), not null");
+    if (!builder->GetComponent<Korvel::ILevelBuild>())
+        fail(*list, "LevelControllerPuzzle.gameCtrl",
+             "an object with a level builder (a GameManager), but \"" + builder->Path() +
+                 "\" has none");
+    if (list->levelList.empty())
+        fail(*list, "LevelControllerPuzzle.levelList", "at least one level");
+    if (!FindInScene<Korvel::DictPool>(roots))
+        fail(*manager, "DictPool",
+             "an object pool (DictPool) in the scene: every guy is spawned through it");
+
+    // In play order: the first refusal is the one a player would have met first.
+    for (size_t i = 0; i < list->levelList.size(); ++i) {
+        const Korvel::LevelItemPuzzle& level = list->levelList[i];
+        if (!level.levelPrefab) {
+            if (list->debugOpen) continue;
+            fail(*list, "LevelControllerPuzzle.levelList[" + std::to_string(i) + "].levelPrefab",
+                 "the level's template, not null");
+        }
+        CheckPlayableLevel(*level.levelPrefab);
+    }
 }

@@ -15,6 +15,7 @@
 #include "engine/scene/game_object.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/world.h"
+#include "game/match/content_checks.h"
 
 namespace {
 
@@ -100,6 +101,7 @@ void ApplyPhysicsSettings(const json& value, const std::string& file) {
 
 void RegisterSceneSettings() {
     engine::RegisterSceneKey("physics", &ApplyPhysicsSettings);
+    engine::RegisterSceneCheck("match", &CheckMatchScene);
 }
 
 void UseGuyLayerMatrix() {

@@ -28,7 +28,7 @@ inline constexpr int kRadar = 10;   ///< the radar's trigger
 inline constexpr int kHole = 11;    ///< score hole triggers
 }  // namespace GuyLayers
 
-// Registers the scene key "physics".
+// Registers the scene key "physics" and the scene check "match" (content_checks.h).
 void RegisterSceneSettings();
 
 // What the key does, for code that has the value at hand.

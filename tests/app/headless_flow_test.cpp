@@ -195,6 +195,29 @@ TEST_P(HeadlessBrokenFlowTest, StopsWithWhatIsMissing) {
     EXPECT_EQ(r.matchesPlayed, 0);
 }
 
+// A content error logged during a match, as a level builder logs a level it cannot build.
+struct Complainer : engine::Component {
+    int frames = 0;
+    void Update() override {
+        if (++frames == 90) engine::Log::Error("Level \"Broken\" not built: <a reason>");
+    }
+};
+
+TEST_F(HeadlessFlowTest, ALoggedErrorEndsTheRunWithIt) {
+    engine::World::Get().SetBuildScene(0, "Arena", [this](engine::Scene&) {
+        BuildScene();
+        engine::World::Get().CreateObject("Complainer").AddComponent<Complainer>();
+    });
+    app::HeadlessOptions options;
+    options.matchSeconds = 20;
+    const app::HeadlessResult r = app::RunHeadless(options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.error, "Level \"Broken\" not built: <a reason>");
+    EXPECT_EQ(r.matchesPlayed, 0);
+    // It stops in the frame of the error, not at the end of the match.
+    EXPECT_LT(r.seconds, 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, HeadlessBrokenFlowTest,
                          ::testing::Values(BrokenFlow{"NoPages", false, false,
                                                       "no object \"StartPage\" under \"UIMapNew\""},

@@ -1,5 +1,5 @@
 // Broken copies of the shipped files are refused when they load, each naming its file and
-// what it lacks; a broken level is not built at all, and the scene goes on without it.
+// what it lacks; a scene whose level list holds a broken level is refused whole.
 
 #include <functional>
 
@@ -167,7 +167,7 @@ TEST_F(Refusals, ALevelWithoutBirthPlacesHolesOrItsBornPlaceIsRefused) {
     }
 }
 
-TEST_F(Refusals, TheSceneDoesNotBuildARefusedLevelAndSaysWhichFile) {
+TEST_F(Refusals, TheSceneIsRefusedWithALevelItCannotBuildAndSaysWhichFile) {
     UseScratchAssets();
     json level = Shipped("templates/levels/square_yard");
     Component(level, "", "LevelController")["bornPlaces"] = json::array();
@@ -180,16 +180,17 @@ TEST_F(Refusals, TheSceneDoesNotBuildARefusedLevelAndSaysWhichFile) {
     const std::string scenePath = Write("main", scene);
     engine::World::Get().SetBuildScene(
         0, "Main", [scenePath](engine::Scene&) { engine::LoadSceneContent(scenePath); });
-    engine::World::Get().LoadSceneNow(0);
+    try {
+        engine::World::Get().LoadSceneNow(0);
+        ADD_FAILURE() << "loaded";
+    } catch (const engine::ContentError& e) {
+        EXPECT_EQ(e.file(), engine::Assets::FileOf(levelPath)) << e.what();
+        EXPECT_EQ(e.field(), "bornPlaces") << e.what();
+    }
+    // Nothing of the scene was kept, so nothing of it runs.
+    EXPECT_EQ(engine::World::Get().Find("Map"), nullptr);
     Frames(3);
-    EXPECT_EQ(engine::World::Get().Find("Map")->transform().childCount(), 0);
     EXPECT_TRUE(engine::World::Get().FindObjectsByType<PlayerBody>().empty());
-    bool named = false;
-    for (const auto& entry : log.entries())
-        named = named || (entry.level == engine::LogLevel::Error &&
-                          entry.text.find(engine::Assets::FileOf(levelPath)) != std::string::npos &&
-                          entry.text.find("bornPlaces") != std::string::npos);
-    EXPECT_TRUE(named);
 }
 
 TEST_F(Refusals, SceneSettingsRefuseWhatTheyCannotSet) {
