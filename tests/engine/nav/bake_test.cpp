@@ -160,6 +160,20 @@ NavBakeInput CoveredFloor() {
     return in;
 }
 
+// A box of a huge negative size is still a box, corner to corner: 1e30 m wide, a grid that
+// int arithmetic would wrap to a negative width.
+NavBakeInput RunawayFloor() {
+    NavBakeInput in;
+    in.AddBox(Vector3(0, 0, 0), Vector3(-1e30f, -1, -1), NavSurface::Walkable);
+    return in;
+}
+
+NavBakeInput FloorOfAMillionCellsASide() {
+    NavBakeInput in;
+    in.AddBox(Vector3(0, -0.25f, 0), Vector3(2e5f, 0.5f, 2e5f), NavSurface::Walkable);
+    return in;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Bake, RefusedBakeTest,
     ::testing::Values(Refused{"Empty", [] { return NavBakeInput{}; }, "no geometry"},
@@ -167,7 +181,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Refused{"FloorFacingDown", FloorFacingDown, "no walkable surface"},
                       Refused{"SteeperThanTheSlopeLimit", SteepRamp, "no walkable surface"},
                       Refused{"NarrowerThanAnAgent", NarrowPlank, "no walkable surface"},
-                      Refused{"FloorCoveredByABlock", CoveredFloor, "no walkable surface"}),
+                      Refused{"FloorCoveredByABlock", CoveredFloor, "no walkable surface"},
+                      Refused{"RunawayCollider", RunawayFloor, "too large for one tile"},
+                      Refused{"FloorTooLargeForOneTile", FloorOfAMillionCellsASide,
+                              "too large for one tile"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BakeTest, MalformedTrianglesAreRefusedBeforeAnythingIsAdded) {
