@@ -3,9 +3,13 @@
 # the repository root ("engine/scene/object.h").
 
 # g++ 12's -Wrestrict misfires on std::string concatenation at -O2 and above (GCC bug
-# 105329), so the optimised builds would fail on correct code.
+# 105329), so the optimised builds would fail on correct code. clang builds only the content
+# fuzzer; g++ stays the gate for warnings, and clang's own (struct/class tags that differ
+# between declarations, private fields kept for the authored layout) are not errors there.
 function(kh_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers -Wno-restrict)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>
+    $<$<CXX_COMPILER_ID:Clang>:-Wno-mismatched-tags -Wno-unused-private-field -Wno-unused-const-variable>)
 endfunction()
 
 # kh_module(<target> [DEPS <targets>...])

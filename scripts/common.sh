@@ -3,7 +3,7 @@
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-JOBS="$(nproc 2>/dev/null || echo 2)"
+JOBS="${KH_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 # The Debian packages each command needs, in sets: building, playing (the window's: SDL2,
 # OpenGL and its software renderer for machines without a display, Dear ImGui, fonts), the
