@@ -199,7 +199,7 @@ TEST_P(HeadlessBrokenFlowTest, StopsWithWhatIsMissing) {
 struct Complainer : engine::Component {
     int frames = 0;
     void Update() override {
-        if (++frames == 90) engine::Log::Error("Level \"Broken\" not built: <a reason>");
+        if (++frames == 30) engine::Log::Error("Level \"Broken\" not built: <a reason>");
     }
 };
 
@@ -215,7 +215,7 @@ TEST_F(HeadlessFlowTest, ALoggedErrorEndsTheRunWithIt) {
     EXPECT_EQ(r.error, "Level \"Broken\" not built: <a reason>");
     EXPECT_EQ(r.matchesPlayed, 0);
     // It stops in the frame of the error, not at the end of the match.
-    EXPECT_LT(r.seconds, 2);
+    EXPECT_NEAR(r.seconds, 30.0 / 60, 1.5 / 60);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HeadlessBrokenFlowTest,
