@@ -98,6 +98,37 @@ int Spread(const engine::Bitmap& picture, const Box2& box) {
     return hi - lo;
 }
 
+// Of the pixels in a box, the fraction where two pictures of one size differ by more than
+// a shade in some channel.
+float DifferingIn(const engine::Bitmap& a, const engine::Bitmap& b, const Box2& box) {
+    int differ = 0, all = 0;
+    for (int y = static_cast<int>(box.top); y < static_cast<int>(box.bottom); ++y)
+        for (int x = static_cast<int>(box.left); x < static_cast<int>(box.right); ++x) {
+            const Vector2 p(static_cast<float>(x), static_cast<float>(y));
+            if (!Inside(a, p) || !Inside(b, p)) continue;
+            const Rgb c = Pixel(a, p), d = Pixel(b, p);
+            ++all;
+            differ +=
+                std::abs(c.r - d.r) > 24 || std::abs(c.g - d.g) > 24 || std::abs(c.b - d.b) > 24
+                    ? 1
+                    : 0;
+        }
+    return all ? static_cast<float>(differ) / all : 0;
+}
+
+// Pixels in a box as white as the HUD's big numbers.
+int WhiteIn(const engine::Bitmap& picture, const Box2& box) {
+    int n = 0;
+    for (int y = static_cast<int>(box.top); y < static_cast<int>(box.bottom); ++y)
+        for (int x = static_cast<int>(box.left); x < static_cast<int>(box.right); ++x) {
+            const Vector2 p(static_cast<float>(x), static_cast<float>(y));
+            if (!Inside(picture, p)) continue;
+            const Rgb c = Pixel(picture, p);
+            n += c.r > 235 && c.g > 235 && c.b > 235 ? 1 : 0;
+        }
+    return n;
+}
+
 bool StickShown() {
     for (engine::OnScreenJoystick* stick :
          engine::World::Get().FindObjectsByType<engine::OnScreenJoystick>(false))
@@ -285,38 +316,42 @@ TEST_F(ScreensTest, AClickOnStartStartsAPersonsMatchBesideItNotAndNextMovesOn) {
         if (startClickAt >= 0 && startedAt < 0 && GuyGameRunning()) startedAt = script.frame();
     };
     script
-        .Then("the start page shows its button",
-              [] { return Showing("StartPage")() && OnScreen("StartPage/StartButton"); },
-              [&] {
-                  const Box2 button = *OnScreen("StartPage/StartButton");
-                  script.Click({button.left - 40, button.centre().y});
-              })
+        .Then(
+            "the start page shows its button",
+            [] { return Showing("StartPage")() && OnScreen("StartPage/StartButton"); },
+            [&] {
+                const Box2 button = *OnScreen("StartPage/StartButton");
+                script.Click({button.left - 40, button.centre().y});
+            })
         .After("the click beside the button had its time", 40,
                [&] {
                    startClickAt = script.frame();
                    // Held a while: the press is the button's, not the stick's.
                    script.Click(CentreOf("StartPage/StartButton"), 12);
                })
-        .Then("the match runs", [&] { return startedAt >= 0; },
-              [&] {
-                  startedAfterClick = startedAt - startClickAt <= 20;
-                  ShortenTheMatch(3);
-              },
-              2 * kFps)
+        .Then(
+            "the match runs", [&] { return startedAt >= 0; },
+            [&] {
+                startedAfterClick = startedAt - startClickAt <= 20;
+                ShortenTheMatch(3);
+            },
+            2 * kFps)
         .Then("the HUD shows", Showing("HUD"),
               [&] { script.Click(CentreOf("HUD/FollowToggle"), 15); })
-        .Then("the result page shows the result",
-              [] { return Showing("ResultPage")() && !TextOf("ResultPage/Ranking").empty(); },
-              [&] {
-                  press.guys = false;
-                  script.Click(CentreOf("ResultPage/NextButton"), 12);
-              })
-        .Then("a new start page shows",
-              [] {
-                  return TextOf("ResultPage/Ranking").empty() && Showing("StartPage")() &&
-                         !GuyGameRunning();
-              },
-              {}, 3 * kFps);
+        .Then(
+            "the result page shows the result",
+            [] { return Showing("ResultPage")() && !TextOf("ResultPage/Ranking").empty(); },
+            [&] {
+                press.guys = false;
+                script.Click(CentreOf("ResultPage/NextButton"), 12);
+            })
+        .Then(
+            "a new start page shows",
+            [] {
+                return TextOf("ResultPage/Ranking").empty() && Showing("StartPage")() &&
+                       !GuyGameRunning();
+            },
+            {}, 3 * kFps);
     PlayScript(script);
     SKIP_WITHOUT_A_WINDOW(status);
     ASSERT_EQ(status, 0) << why;
@@ -343,14 +378,16 @@ TEST_F(ScreensTest, FromTheStartPageToTheSecondMatchByInputAlone) {
         const PlayerBody* guy = PlayerController::Player.Get();
         return guy ? std::optional<Vector3>(guy->transform().position()) : std::nullopt;
     };
-    script.Then("the start page shows", Showing("StartPage"),
-                [&] { script.Click(CentreOf("StartPage/StartButton")); })
-        .Then("the first match runs", [&] { return matches == 1; },
-              [&] {
-                  ShortenTheMatch(4);
-                  before = guyAt();
-                  script.Key(SDL_SCANCODE_D, 40);
-              })
+    script
+        .Then("the start page shows", Showing("StartPage"),
+              [&] { script.Click(CentreOf("StartPage/StartButton")); })
+        .Then(
+            "the first match runs", [&] { return matches == 1; },
+            [&] {
+                ShortenTheMatch(4);
+                before = guyAt();
+                script.Key(SDL_SCANCODE_D, 40);
+            })
         .After("D was held", 45,
                [&] {
                    if (const auto now = guyAt(); now && before)
@@ -358,12 +395,14 @@ TEST_F(ScreensTest, FromTheStartPageToTheSecondMatchByInputAlone) {
                })
         .Then("the result page shows", Showing("ResultPage"),
               [&] { script.Click(CentreOf("ResultPage/NextButton")); })
-        .Then("the next start page shows",
-              [] { return Showing("StartPage")() && TextOf("ResultPage/Ranking").empty(); },
-              {}, 3 * kFps)
+        .Then(
+            "the next start page shows",
+            [] { return Showing("StartPage")() && TextOf("ResultPage/Ranking").empty(); }, {},
+            3 * kFps)
         .After("the new page had a moment", 20,
                [&] { script.Click(CentreOf("StartPage/StartButton")); })
-        .Then("the second match runs", [&] { return matches == 2; }, {}, kFps);
+        .Then(
+            "the second match runs", [&] { return matches == 2; }, {}, kFps);
     PlayScript(script);
     SKIP_WITHOUT_A_WINDOW(status);
     ASSERT_EQ(status, 0) << why;
@@ -401,9 +440,8 @@ TEST_F(ScreensTest, ThePagesFadeToTheirEndValuesSoonAfterTheMatchStartsAndEnds) 
     Fades fades;
     bool over = false;
     o.onFrame = [&](int) {
-        fades.frames.push_back(
-            {GuyGameRunning(), !TextOf("ResultPage/Ranking").empty(), Alpha("StartPage"),
-             Alpha("HUD"), Alpha("ResultPage")});
+        fades.frames.push_back({GuyGameRunning(), !TextOf("ResultPage/Ranking").empty(),
+                                Alpha("StartPage"), Alpha("HUD"), Alpha("ResultPage")});
         if (!fades.frames.back().running && fades.frames.size() > 1 &&
             fades.frames[fades.frames.size() - 2].running)
             over = true;
@@ -468,21 +506,37 @@ std::string LineWith(const std::string& trace, std::string_view what) {
 }
 
 TEST_F(ScreensTest, TheResultPageShowsThePlaceAndScoreTheTraceEndsWith) {
-    // Seed 9's first seconds have scores in them.
+    // Seed 9's first ten seconds have scores in them.
+    constexpr float kSeconds = 10;
     app::WindowRunOptions o = Autoplayed(9);
-    o.matchSeconds = 10;
+    o.matchSeconds = kSeconds;
     o.matches = 2;  // the run goes on past the first result, which then shows whole
+    // The autopilot presses Start a second in and "Next" a second after the end: half a
+    // second after the end the result page has faded in.
+    o.screenshotAt = {1 + kSeconds + 0.5};
     std::ostringstream trace;
     o.trace = &trace;
     std::string ranking, score;
+    float alpha = -1;
+    engine::Bitmap picture;
+    std::optional<Box2> rankingBox, scoreBox;
     o.onFrame = [&](int) {
-        if (Alpha("ResultPage") < 1 || TextOf("ResultPage/Ranking").empty()) return true;
+        if (!fs::exists(Shot(o.screenshotAt[0]))) return true;
         ranking = TextOf("ResultPage/Ranking");
         score = TextOf("ResultPage/Score");
+        alpha = Alpha("ResultPage");
+        rankingBox = OnScreen("ResultPage/Ranking");
+        scoreBox = OnScreen("ResultPage/Score");
+        picture = LoadPng(Shot(o.screenshotAt[0]));
         return false;
     };
     SKIP_WITHOUT_A_WINDOW(status = Play(o));
     ASSERT_EQ(status, 0) << why;
+    EXPECT_EQ(alpha, 1) << "the result page was not on screen for the shot";
+    ASSERT_EQ(picture.width, kWidth) << "the shot was not read";
+    ASSERT_TRUE(rankingBox && scoreBox);
+    EXPECT_GT(Spread(picture, *rankingBox), 100) << "no place drawn";
+    EXPECT_GT(Spread(picture, *scoreBox), 100) << "no score drawn";
 
     const std::string end = LineWith(trace.str(), "\"event\":\"end\"");
     ASSERT_FALSE(end.empty()) << "no end line in the trace";
@@ -534,8 +588,7 @@ HudLook LookAtTheHud() {
         for (int i = 0; i < rows->childCount(); ++i) {
             engine::Transform& row = rows->GetChild(i);
             const auto* group = row.gameObject().GetComponent<engine::CanvasGroup>();
-            if (!row.gameObject().activeInHierarchy() || !group || group->alpha() < 0.99f)
-                continue;
+            if (!row.gameObject().activeInHierarchy() || !group || group->alpha() < 0.99f) continue;
             engine::Transform* name = row.Find("Name");
             const auto* text = name ? name->gameObject().GetComponent<engine::Text>() : nullptr;
             shown.emplace_back(row.position().y, text ? text->text() : std::string());
@@ -571,7 +624,8 @@ TEST_F(ScreensTest, TheHudShowsTheTimeTheLeadersAndThePlayersRebirthCountdown) {
     o.screenshotAt = {start, start + 0.5, start + 1.0, died + 0.3};
     std::vector<HudLook> looks;
     o.onFrame = [&](int) {
-        while (looks.size() < o.screenshotAt.size() && fs::exists(Shot(o.screenshotAt[looks.size()]))) {
+        while (looks.size() < o.screenshotAt.size() &&
+               fs::exists(Shot(o.screenshotAt[looks.size()]))) {
             HudLook look = LookAtTheHud();
             look.picture = LoadPng(Shot(o.screenshotAt[looks.size()]));
             looks.push_back(std::move(look));
@@ -581,7 +635,8 @@ TEST_F(ScreensTest, TheHudShowsTheTimeTheLeadersAndThePlayersRebirthCountdown) {
     SKIP_WITHOUT_A_WINDOW(status = Play(o));
     ASSERT_EQ(status, 0) << why;
     ASSERT_EQ(looks.size(), 4u);
-    for (const HudLook& look : looks) ASSERT_EQ(look.picture.width, kWidth) << "a shot was not read";
+    for (const HudLook& look : looks)
+        ASSERT_EQ(look.picture.width, kWidth) << "a shot was not read";
 
     EXPECT_EQ(looks[0].timer, "03:00");
     EXPECT_EQ(looks[1].timer, "02:59");
@@ -600,14 +655,20 @@ TEST_F(ScreensTest, TheHudShowsTheTimeTheLeadersAndThePlayersRebirthCountdown) {
     if (board.rows.size() == 6) {
         EXPECT_EQ(board.rows.back(), board.player);
     }
+    // The rows drawn over the arena where, on the match's first frame, the HUD was not yet.
     ASSERT_TRUE(board.boardBox);
-    EXPECT_GT(Spread(board.picture, *board.boardBox), 100) << "no rows drawn";
+    EXPECT_GT(DifferingIn(board.picture, looks[0].picture, *board.boardBox), 0.3f)
+        << "no rows drawn";
 
     const HudLook& dead = looks[3];
     EXPECT_TRUE(dead.countShown) << "no countdown after the player's death";
     EXPECT_EQ(dead.count, "5");
+    // A big white number where, before the death, there was none.
     ASSERT_TRUE(dead.countBox);
-    EXPECT_GT(Spread(dead.picture, *dead.countBox), 100) << "no countdown drawn";
+    const int white = WhiteIn(dead.picture, *dead.countBox),
+              before = WhiteIn(board.picture, *dead.countBox);
+    EXPECT_GT(white, before + 150)
+        << "no countdown drawn: " << white << " white pixels, " << before << " before the death";
 }
 
 }  // namespace
