@@ -26,6 +26,7 @@
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/toggle.h"
 #include "game/guys/player_body.h"
 #include "game/match/game_manager.h"
 #include "game/match/level_controller.h"
@@ -307,11 +308,20 @@ struct PressWatch {
 
 TEST_F(ScreensTest, AClickOnStartStartsAPersonsMatchBesideItNotAndNextMovesOn) {
     Script script;
-    PressWatch press;
+    PressWatch press, open;  // presses on buttons; one on the open arena, to compare
+    bool onButton = true;
     bool startedBeside = false, startedAfterClick = false;
     int startClickAt = -1, startedAt = -1;
+    // The HUD's camera toggle, before and after a press held on it.
+    const auto Follow = [] {
+        engine::Transform* t = Ui("HUD/FollowToggle");
+        const auto* toggle = t ? t->gameObject().GetComponent<engine::Toggle>() : nullptr;
+        return toggle ? std::optional<bool>(toggle->isOn()) : std::nullopt;
+    };
+    std::optional<bool> followBefore, followAfter;
     script.each = [&](int) {
-        press.Frame(script.pressing());
+        press.Frame(script.pressing() && onButton);
+        open.Frame(script.pressing() && !onButton);
         if (startClickAt < 0 && GuyGameRunning()) startedBeside = true;
         if (startClickAt >= 0 && startedAt < 0 && GuyGameRunning()) startedAt = script.frame();
     };
@@ -337,7 +347,17 @@ TEST_F(ScreensTest, AClickOnStartStartsAPersonsMatchBesideItNotAndNextMovesOn) {
             },
             2 * kFps)
         .Then("the HUD shows", Showing("HUD"),
-              [&] { script.Click(CentreOf("HUD/FollowToggle"), 15); })
+              [&] {
+                  followBefore = Follow();
+                  script.Click(CentreOf("HUD/FollowToggle"), 15);
+              })
+        .After("the toggle's click had its time", 20,
+               [&] {
+                   followAfter = Follow();
+                   onButton = false;
+                   script.Click({kWidth / 2.0f, kHeight * 0.75f}, 15);
+               })
+        .After("the press on the arena had its time", 20, [&] { onButton = true; })
         .Then(
             "the result page shows the result",
             [] { return Showing("ResultPage")() && !TextOf("ResultPage/Ranking").empty(); },
@@ -361,7 +381,10 @@ TEST_F(ScreensTest, AClickOnStartStartsAPersonsMatchBesideItNotAndNextMovesOn) {
     EXPECT_TRUE(startedAfterClick) << "the start button's click started the match on frame "
                                    << startedAt << ", clicked on " << startClickAt;
     EXPECT_FALSE(press.stickShown) << "a press on a button dragged the player's stick";
+    EXPECT_TRUE(open.stickShown) << "a press on the arena did not take the stick";
     EXPECT_LT(press.guyMoved, 0.1f) << "a press on a button moved the player's guy";
+    ASSERT_TRUE(followBefore && followAfter) << "no follow toggle on the HUD";
+    EXPECT_NE(*followBefore, *followAfter) << "the press on the HUD's toggle was not its";
 }
 
 TEST_F(ScreensTest, FromTheStartPageToTheSecondMatchByInputAlone) {
