@@ -87,7 +87,6 @@ inline void PushMouse(Uint32 type, const Vector2& at) {
     SDL_PushEvent(&e);
 }
 
-
 class WindowTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
