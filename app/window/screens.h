@@ -1,12 +1,13 @@
 #pragma once
-// Which of the scene's pages shows, and the keys that press its button: the window's part
-// of the screens, until the pages' graphs fade them themselves. The start page shows until
-// a match runs, the HUD while it runs, the result page once the result view has filled it;
-// a page fades in and out in a quarter of a second of real time, and a hidden one takes
-// no pointer and no key. Enter, Space, the gamepad's A or Start press the button of the page
-// on screen ("Tap to start", "Next"), as a click does.
+// Which of the scene's pages a player can use, and the keys that press its button. The
+// pages' graphs fade and slide them; the page on screen is the one its graph has brought in
+// furthest (the most opaque group of an active page, at least half opaque), and only it
+// takes the pointer, so a page fading out cannot be clicked through the one fading in.
+// Enter, Space, the gamepad's A or Start press the button of that page ("Tap to start",
+// "Next"), as a click does.
 //
-// It changes nothing but the pages' canvas groups, and presses only what a player could.
+// It changes nothing but the pages' groups' interactable and raycast flags, and presses
+// only what a player could.
 
 #include <string_view>
 
@@ -19,7 +20,7 @@ class Screens final : public engine::FrameSystem {
     // False while an autopilot plays: the keys then press nothing.
     bool keysPress = true;
 
-    // In the systems' update step, so the UI's layout later in the frame draws the pages as
+    // In the systems' update step, so the UI's layout later in the frame sees the flags as
     // they are now.
     void OnUpdate(float deltaTime) override;
     std::string_view systemName() const override { return "screens"; }

@@ -4,7 +4,9 @@
 
 #include "engine/core/log.h"
 #include "engine/graph/scene_variables.h"
+#include "engine/scene/component.h"
 #include "engine/scene/fields.h"
+#include "engine/scene/game_object.h"
 
 namespace engine::graph {
 
@@ -92,6 +94,14 @@ void SetSceneVariable::Definition() {
     value = &AddValueInput("value", ValueType::Any);
     exit = &AddControlOutput("exit");
     LeadsTo(*enter, *exit);
+}
+
+void ThisNode::Definition() {
+    self = &AddValueOutput<Ref<Transform>>("self", [this](Flow&) {
+        Component* owner = host();
+        if (!owner) throw GraphError("its graph runs on no object");
+        return Ref<Transform>(owner->transform());
+    });
 }
 
 }  // namespace engine::graph

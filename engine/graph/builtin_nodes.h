@@ -8,6 +8,7 @@
 //   Log               enter, message -> exit   (an info line in the engine log)
 //   GetSceneVariable  value                    settings: name
 //   SetSceneVariable  enter, value -> exit     settings: name
+//   This              self                     (the transform of the graph's own object)
 
 #include <span>
 #include <string>
@@ -81,6 +82,14 @@ class SetSceneVariable : public Node {
     ControlOutput* exit = nullptr;
 
     void Fields(FieldVisitor& v) override;
+    void Definition() override;
+};
+
+// What a graph file cannot name, its own object: the panel a screen's graph animates.
+class ThisNode : public Node {
+  public:
+    ValueOutput* self = nullptr;  // read when asked for; a graph on no object is a fault
+
     void Definition() override;
 };
 

@@ -26,9 +26,9 @@
 // Constants follow the port's type: true/false, integers, numbers, strings, [x, y, z];
 // a list port an array of such constants; a pause port seconds (0 or more), "NextFrame"
 // or "FixedStep", a pause sequence port an array of those; a reference or routine port
-// takes only null (a graph file cannot name scene objects or start routines). Anything
-// that does not fit is a ContentError naming the file, the node id and the field, raised
-// when the graph loads.
+// takes only null (a graph file cannot name scene objects or start routines; the node
+// "This" gives a graph its own object). Anything that does not fit is a ContentError
+// naming the file, the node id and the field, raised when the graph loads.
 
 #include <memory>
 #include <nlohmann/json_fwd.hpp>

@@ -32,6 +32,7 @@ void RegisterGraphTypes() {
     NodeRegistry::Register<LogNode>("Log");
     NodeRegistry::Register<GetSceneVariable>("GetSceneVariable");
     NodeRegistry::Register<SetSceneVariable>("SetSceneVariable");
+    NodeRegistry::Register<ThisNode>("This");
 
     RegisterSceneKey("variables", &SceneVariables::ReadSceneKey);
 }

@@ -19,6 +19,8 @@
 #include "engine/scene/asset.h"
 #include "engine/scene/content_files.h"
 #include "engine/scene/world.h"
+#include "engine/ui/canvas_group.h"
+#include "game/guys/player_body.h"
 #include "game/match/game_manager.h"
 #include "game/match/game_reset.h"
 
@@ -358,6 +360,70 @@ TEST_F(WholeMatchTest, MatchesOnALevelRebuiltInPlaceGoOnWithTheSameGuysAndTheirS
         EXPECT_EQ(result.bestScore, std::to_string(best));
         before = rows;
     }
+}
+
+// The pages as the screens' graphs leave them, frame by frame through a headless match:
+// the start page fades as the match starts, the HUD fades in with it and out at its end,
+// and the result page comes up from below the screen.
+TEST_F(WholeMatchTest, TheScreensGraphsBringThePagesInAndOutWithTheMatch) {
+    struct Sample {
+        bool running = false;
+        float start = 0, hud = 0, result = 0;
+        engine::Vector3 resultAt;
+    };
+    std::vector<Sample> frames;
+    Fresh();
+    app::HeadlessOptions options;
+    options.seed = 3;
+    options.matchSeconds = 3;
+    options.matches = 2;  // the first result page shows for a second before "Next"
+    options.afterFrame = [&frames] {
+        engine::GameObject* ui = engine::World::Get().Find("UIMapNew");
+        if (!ui) return true;
+        auto alpha = [ui](const char* page) {
+            engine::Transform* t = ui->transform().Find(page);
+            return t ? t->gameObject().GetComponent<engine::CanvasGroup>()->alpha() : -1.0f;
+        };
+        engine::Transform* result = ui->transform().Find("ResultPage");
+        frames.push_back({GuyGameRunning(), alpha("StartPage"), alpha("HUD"), alpha("ResultPage"),
+                          result ? result->localPosition() : engine::Vector3{}});
+        return true;
+    };
+    last = app::RunHeadless(options);
+    ASSERT_EQ(last.status, 0) << last.error;
+
+    const auto began =
+        std::find_if(frames.begin(), frames.end(), [](const Sample& s) { return s.running; });
+    ASSERT_NE(began, frames.end());
+    const auto ended =
+        std::find_if(began, frames.end(), [](const Sample& s) { return !s.running; });
+    ASSERT_NE(ended, frames.end());
+    ASSERT_GT(frames.end() - ended, 40) << "the run stops too soon after the result";
+    for (auto s = frames.begin(); s != began; ++s) {
+        EXPECT_EQ(s->start, 1.0f);
+        EXPECT_EQ(s->hud, 0.0f);
+        EXPECT_EQ(s->result, 0.0f);
+    }
+    // Half a second in the fades are over, and stay so until the end.
+    ASSERT_GT(ended - began, 30);
+    for (auto s = began + 30; s != ended; ++s) {
+        EXPECT_EQ(s->start, 0.0f);
+        EXPECT_EQ(s->hud, 1.0f);
+        EXPECT_EQ(s->result, 0.0f);
+    }
+    // The fades take their time: neither page jumps.
+    EXPECT_GT(began->start, 0.0f);
+    EXPECT_LT(began->hud, 1.0f);
+    // The result page starts out of view below and is in place, whole, by 40 frames on.
+    const bool wentBelow = std::any_of(ended, ended + 5, [](const Sample& s) {
+        return s.resultAt.y <= -720.0f && s.result < 1.0f;
+    });
+    EXPECT_TRUE(wentBelow);
+    const Sample& settled = *(ended + 40);
+    EXPECT_EQ(settled.hud, 0.0f);
+    EXPECT_EQ(settled.result, 1.0f);
+    EXPECT_NEAR(settled.resultAt.y, 0.0f, 1e-3f);
+    EXPECT_NEAR(settled.resultAt.x, 0.0f, 1e-3f);
 }
 
 }  // namespace

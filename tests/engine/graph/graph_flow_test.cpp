@@ -182,5 +182,23 @@ TEST_F(GraphFlow, AFlowThatDestroysItsOwnGraphEndsThere) {
     EXPECT_TRUE(trace.empty());
 }
 
+TEST_F(GraphFlow, ThisGivesEachMachineTheTransformOfItsOwnObject) {
+    // One graph asset on two objects: each running copy reads its own.
+    Graph& g = MakeGraph(R"({"type": "Graph", "nodes": [
+        {"id": "show", "node": "CustomEvent", "settings": {"name": "Show"}},
+        {"id": "page", "node": "This"},
+        {"id": "p", "node": "Probe"}],
+      "flows": [["show.trigger", "p.enter"]], "values": [["page.self", "p.value"]]})");
+    Transform& canvas = World::Get().CreateObject("Canvas").transform();
+    GraphMachine& start = Machine(g, "StartPage", &canvas);
+    GraphMachine& result = Machine(g, "ResultPage", &canvas);
+    Frame();
+
+    TriggerCustomEvent(result.gameObject(), "Show");
+    TriggerCustomEvent(start.gameObject(), "Show");
+
+    EXPECT_EQ(trace, (Trace{"probe=ResultPage", "probe=StartPage"}));
+}
+
 }  // namespace
 }  // namespace engine::graph_test
