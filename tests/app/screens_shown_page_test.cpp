@@ -82,7 +82,8 @@ TEST_F(ScreensShownPageTest, TheMostOpaqueActivePageAtLeastHalfInTakesThePointer
             // Screens leaves the fading to the graphs.
             EXPECT_EQ(groups[i]->alpha(), c.alpha[i]) << kPages[i];
         }
-        EXPECT_EQ(pressed, c.shown ? std::vector<std::string>{c.shown} : std::vector<std::string>{});
+        EXPECT_EQ(pressed,
+                  c.shown ? std::vector<std::string>{c.shown} : std::vector<std::string>{});
     }
 }
 
