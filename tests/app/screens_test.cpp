@@ -274,8 +274,13 @@ class ScreensTest : public WindowTest {
 };
 
 // Whether the page is on screen: faded in whole.
+// Whole and in place: a page may still be sliding in when it is opaque, and a click is
+// aimed where its button stands.
 Script::Ready Showing(const char* page) {
-    return [page] { return Alpha(page) >= 1; };
+    return [page] {
+        engine::Transform* t = Ui(page);
+        return Alpha(page) >= 1 && t && glm::length(t->localPosition()) < 0.5f;
+    };
 }
 
 Vector2 CentreOf(const char* path) {
