@@ -198,10 +198,21 @@ int RunWindowed(const Options& options, std::ostream& report) {
     }
     return status;
 }
+// Only with --window: a plain --sandbox stays headless, as scripts and the tests run it.
+int SandboxInWindow(const Options& options, std::ostream& report) {
+    app::WindowRunOptions run;
+    run.width = options.width;
+    run.height = options.height;
+    if (options.fullscreen) run.fullscreen = true;
+    run.screenshotAt = options.screenshotAt;
+    run.screenshotDir = options.screenshotDir;
+    return app::RunSandboxWindowed(options.sandbox, options.seconds, run, report, std::cerr);
+}
 int Play(const Options& options, std::ostream& report, std::string& outcome) {
     if (options.sdkInfo) return app::PrintSdkInfo(report, std::cerr);
     if (!options.sandbox.empty()) {
         try {
+            if (options.window) return SandboxInWindow(options, report);
             return app::RunSandbox(options.sandbox, options.seconds, report);
         } catch (const std::exception& e) {
             std::cerr << "The sandbox stopped: " << e.what() << "\n";

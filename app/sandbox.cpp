@@ -16,6 +16,7 @@
 #include "engine/physics/colliders.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/rig/puppet.h"
 #include "engine/runtime/engine.h"
 #include "engine/scene/asset.h"
@@ -28,14 +29,22 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
+// Drawn in a window as what it collides as; headless, a renderer changes nothing.
+void Looks(engine::GameObject& o, const engine::Color& color) {
+    auto& look = o.AddComponent<engine::MeshRenderer>();
+    look.mesh = engine::MeshKind::Collider;
+    look.material.color = color;
+}
+
 // One character on a floor, driven through the input manager by a scripted stick, as a
 // player would: stand, walk, jump, sprint, curve, walk backwards, fall limp, get up.
-int CharacterSandbox(float seconds, std::ostream& out) {
+int CharacterSandbox(float seconds, std::ostream& out, const SandboxFrames& shown) {
     engine::World& world = engine::World::Get();
 
     engine::GameObject& floor = world.CreateObject("Floor");
     floor.transform().position({0, -0.5f, 0});
     floor.AddComponent<engine::BoxCollider>().size({40, 1, 40});
+    Looks(floor, {0.80f, 0.76f, 0.68f, 1});
 
     engine::GameObject& eye = world.CreateObject("Main Camera");
     eye.transform().position({0, 8, -10});
@@ -44,6 +53,11 @@ int CharacterSandbox(float seconds, std::ostream& out) {
 
     auto& controller = engine::Assets::Load<engine::AnimatorController>("animators/guy");
     engine::WalkingCharacter guy = engine::BuildWalkingCharacter("Guy", {0, 0, 0}, controller);
+    for (int i = 0; i < engine::kHumanBoneCount; ++i) {
+        engine::Transform* bone = guy.ragdoll.Bone(static_cast<engine::HumanBone>(i));
+        if (bone && bone->gameObject().GetComponent<engine::Collider>())
+            Looks(bone->gameObject(), {0.18f, 0.38f, 0.92f, 1});
+    }
 
     engine::GameObject& stick = world.CreateObject("Joystick");
     auto& joystick = stick.AddComponent<engine::ScriptedJoystick>();
@@ -84,17 +98,19 @@ int CharacterSandbox(float seconds, std::ostream& out) {
                 guy.ragdoll.hips->transform().position().y);
         }
         world.Frame(kFrame);
+        if (!shown.Shown()) break;
     }
     return 0;
 }
 
 }  // namespace
 
-int RunSandbox(const std::string& name, float seconds, std::ostream& out) {
+int RunSandbox(const std::string& name, float seconds, std::ostream& out,
+               const SandboxFrames& frames) {
     engine::StartEngine();
-    if (name == "character") return CharacterSandbox(seconds, out);
-    if (name == "economy") return EconomySandbox(seconds, out);
-    if (name == "props") return PropsSandbox(seconds, out);
+    if (name == "character") return CharacterSandbox(seconds, out, frames);
+    if (name == "economy") return EconomySandbox(seconds, out, frames);
+    if (name == "props") return PropsSandbox(seconds, out, frames);
     return 2;
 }
 

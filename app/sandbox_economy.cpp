@@ -8,6 +8,8 @@
 #include "engine/core/math.h"
 #include "engine/core/time.h"
 #include "engine/physics/colliders.h"
+#include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/scene/world.h"
 #include "engine/ui/graphic.h"
 #include "toolkit/core/event_manager.h"
@@ -57,6 +59,16 @@ struct Listener : engine::Component {
     }
 };
 
+// How a piece looks in a window. Meshes only, never colliders: the hauler's triggers must
+// meet exactly what they meet headless.
+engine::MeshRenderer& Look(engine::GameObject& o, engine::MeshKind kind,
+                           const engine::Color& color) {
+    auto& look = o.AddComponent<engine::MeshRenderer>();
+    look.mesh = kind;
+    look.material.color = color;
+    return look;
+}
+
 struct AreaWatch {
     Korvel::UnlockArea* area;
     bool active;
@@ -92,6 +104,7 @@ Korvel::UnlockArea& MakeArea(engine::World& world, const std::string& name,
     area.layer = 1 << kHaulerLayer;
     area.box = &box;
     area.unlockTarget = &door.transform();
+    Look(zone, engine::MeshKind::Box, {0.30f, 0.75f, 0.35f, 0.5f}).size = {3, 0.1f, 3};
     return area;
 }
 
@@ -101,12 +114,13 @@ Door& MakeDoor(engine::World& world, const std::string& name, const engine::Vect
     o.transform().position(at);
     Door& door = o.AddComponent<Door>();
     door.price = price;
+    Look(o, engine::MeshKind::Box, {0.55f, 0.35f, 0.20f, 1}).size = {2, 2, 0.2f};
     return door;
 }
 
 }  // namespace
 
-int EconomySandbox(float seconds, std::ostream& printTo) {
+int EconomySandbox(float seconds, std::ostream& printTo, const SandboxFrames& shown) {
     out = &printTo;
     engine::World& world = engine::World::Get();
 
@@ -117,6 +131,17 @@ int EconomySandbox(float seconds, std::ostream& printTo) {
     auto& wallet = world.CreateObject("CurrencyManager").AddComponent<Korvel::CurrencyManager>();
     wallet.myGold = 400;
     wallet.goldText = &goldLabel;
+
+    // Over the areas, the doors behind them and the crate pile, from behind the hauler.
+    engine::GameObject& eye = world.CreateObject("Main Camera");
+    eye.transform().position({3, 10, -12});
+    eye.transform().eulerAngles({45, 0, 0});
+    eye.AddComponent<engine::Camera>().mainCamera(true);
+    Look(world.CreateObject("Ground"), engine::MeshKind::Plane, {0.80f, 0.76f, 0.68f, 1}).size = {
+        24, 1, 24};
+    engine::GameObject& pileMark = world.CreateObject("Crate Pile");
+    pileMark.transform().position({6, 0.25f, -4});
+    Look(pileMark, engine::MeshKind::Box, {0.68f, 0.55f, 0.44f, 1}).size = {1.5f, 0.5f, 1.5f};
 
     Door& doorA = MakeDoor(world, "Door A", {0, 1, 4}, 150);
     Door& doorB = MakeDoor(world, "Door B", {6, 1, 4}, 200);
@@ -130,6 +155,10 @@ int EconomySandbox(float seconds, std::ostream& printTo) {
     hauler.transform().position({0, 0, -4});
     hauler.AddComponent<engine::SphereCollider>().radius(0.4f);
     hauler.AddComponent<Hauler>();
+    engine::MeshRenderer& body = Look(hauler, engine::MeshKind::Cylinder, {0.18f, 0.38f, 0.92f, 1});
+    body.radius = 0.4f;
+    body.height = 1.6f;
+    body.center = {0, 0.8f, 0};
     engine::Transform& back = world.CreateObject("Stack", &hauler.transform()).transform();
     back.localPosition({0, 1, -0.6f});
 
@@ -152,6 +181,7 @@ int EconomySandbox(float seconds, std::ostream& printTo) {
     bool stackFull = false, refilled = false, freed = false;
     float nextCrate = 0;
     int cratesMade = 0;
+    bool closed = false;
 
     *out << "t       what happens\n";
     Say(
@@ -206,6 +236,7 @@ int EconomySandbox(float seconds, std::ostream& printTo) {
                 engine::GameObject& crate =
                     world.CreateObject(fmt::format("Crate {}", ++cratesMade), &back);
                 crate.transform().localPosition(slot * slotSize);
+                Look(crate, engine::MeshKind::Box, {0.68f, 0.55f, 0.44f, 1}).size = slotSize * 0.9f;
                 Korvel::QueueStuffExtensions::SetQueueStuffId(crate, slot);
                 crates.push_back(&crate);
                 Say(fmt::format("{} into slot (row {:.0f}, layer {:.0f}, column {:.0f})",
@@ -219,11 +250,15 @@ int EconomySandbox(float seconds, std::ostream& printTo) {
 
         world.Frame(kFrame);
         for (AreaWatch& w : watches) Watch(w);
+        if (!shown.Shown()) {
+            closed = true;
+            break;
+        }
     }
 
     Say(fmt::format("end: wallet {}, label shows {}, stack {} of 12 slots", wallet.Gold(),
                     goldLabel.text(), crates.size()));
-    if (seconds < kScriptSeconds) return 0;
+    if (seconds < kScriptSeconds || closed) return 0;
     std::vector<std::string> missed;
     if (!doorA.open) missed.push_back("Door A did not open");
     if (!doorB.open) missed.push_back("Door B did not open");

@@ -5,10 +5,12 @@
 
 #include <ostream>
 
+#include "app/sandbox.h"
+
 namespace app {
 
 // Runs `seconds` of game time at 60 frames a second, printing what happens to `out`.
 // Returns 0, or 1 when a run long enough to play the whole script missed a step of it.
-int EconomySandbox(float seconds, std::ostream& out);
+int EconomySandbox(float seconds, std::ostream& out, const SandboxFrames& frames = {});
 
 }  // namespace app

@@ -52,7 +52,7 @@ engine::GameObject* FindInactive(engine::World& world, const char* object) {
 // it on the way, then the same rider reused on a Reverse ride; a spinner wound up and down
 // by a countdown; a pickup bobbing; a lamp lit while a rider is in the tunnel; a ball that
 // drifts away and is put back by its guard.
-int PropsSandbox(float seconds, std::ostream& out) {
+int PropsSandbox(float seconds, std::ostream& out, const SandboxFrames& shown) {
     engine::World& world = engine::World::Get();
     PropsScene s;
     engine::Template* riderFile = nullptr;
@@ -169,6 +169,7 @@ int PropsSandbox(float seconds, std::ostream& out) {
                                riding ? riding->distanceTravelled : 0.0f, ballX);
         }
         world.Frame(kFrame);
+        if (!shown.Shown()) break;
     }
     return 0;
 }

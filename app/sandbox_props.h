@@ -4,10 +4,12 @@
 
 #include <ostream>
 
+#include "app/sandbox.h"
+
 namespace app {
 
 // Runs `seconds` of game time at 60 frames a second; returns the exit status (1 when the
 // scene cannot be loaded).
-int PropsSandbox(float seconds, std::ostream& out);
+int PropsSandbox(float seconds, std::ostream& out, const SandboxFrames& frames = {});
 
 }  // namespace app

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "app/headless.h"
+#include "app/sandbox.h"
 #include "app/window/cue_player.h"
 #include "app/window/overlay.h"
 #include "app/window/screens.h"
@@ -436,6 +437,25 @@ int RunWindowed(const WindowRunOptions& options, std::ostream& out, std::ostream
         return result.status;
     }
     return 0;
+}
+
+int RunSandboxWindowed(const std::string& name, float seconds, const WindowRunOptions& options,
+                       std::ostream& out, std::ostream& err) {
+    WindowRunOptions shown = options;
+    shown.autoplay = true;  // the script plays: no input backend, no pause
+    shown.fixedFrames = true;
+    Presenter presenter(shown, out);
+    std::string error;
+    if (!presenter.Open(&error)) {
+        err << "No window could open: " << error << "\n";
+        return 2;
+    }
+    SandboxFrames frames;
+    frames.afterFrame = [&presenter] {
+        presenter.FrameSeconds();  // only the frame rate the debug overlay shows
+        return presenter.Present();
+    };
+    return RunSandbox(name, seconds, out, frames);
 }
 
 }  // namespace app

@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "app/play_choice.h"
@@ -52,5 +53,13 @@ bool WindowAvailable();
 // Returns the process's exit status: 0, 1 when the scene's flow or content broke (the
 // reason on `err`), 2 when no window could open or `play` was refused.
 int RunWindowed(const WindowRunOptions& options, std::ostream& out, std::ostream& err);
+
+// A sandbox (app/sandbox.h) in a window: its scene and script at fixed 1/60 s frames, each
+// shown as it is stepped (so in real time on a 60 Hz display with vsync), printing the same
+// lines as headless. Of `options`, the window's size, fullscreen, screenshots and onFrame
+// count; nobody plays, so keys and a lost focus never pause it. RunSandbox's exit status,
+// or 2 when no window could open.
+int RunSandboxWindowed(const std::string& name, float seconds, const WindowRunOptions& options,
+                       std::ostream& out, std::ostream& err);
 
 }  // namespace app
