@@ -40,8 +40,7 @@ std::string WithoutWindowLines(const std::string& printed) {
     std::istringstream in(printed);
     std::string kept;
     for (std::string line; std::getline(in, line);)
-        if (line.rfind("Window ", 0) != 0 && line.rfind("Screenshot ", 0) != 0)
-            kept += line + "\n";
+        if (line.rfind("Window ", 0) != 0 && line.rfind("Screenshot ", 0) != 0) kept += line + "\n";
     return kept;
 }
 
@@ -59,7 +58,8 @@ Picture Load(const fs::path& file) {
     int channels = 0;
     stbi_uc* pixels = stbi_load(file.c_str(), &p.width, &p.height, &channels, 4);
     if (!pixels) return {};
-    p.rgba.assign(reinterpret_cast<const char*>(pixels), static_cast<size_t>(p.width) * p.height * 4);
+    p.rgba.assign(reinterpret_cast<const char*>(pixels),
+                  static_cast<size_t>(p.width) * p.height * 4);
     stbi_image_free(pixels);
     return p;
 }
@@ -126,6 +126,26 @@ TEST_P(SandboxWindowTest, PlaysToItsEndPrintingWhatHeadlessPrintsAndShowsItsScen
     const int all = picture.width * picture.height;
     EXPECT_GT(scene, all / 4) << "mostly sky: the camera does not frame the scene";
     EXPECT_GT(blue, 20) << "the scene's blue piece is not drawn";
+}
+
+// Closing the window a second in ends the run there, as a whole run: status 0, and the
+// economy's script is not called missed for the steps it had no time for.
+TEST_F(SandboxWindowTest, ClosingTheWindowEndsTheRunWithoutAFailure) {
+    app::WindowRunOptions o;
+    o.width = 320;
+    o.height = 240;
+    int frames = 0;
+    o.onFrame = [&frames](int frame) {
+        frames = frame;
+        return frame < 60;
+    };
+    std::ostringstream shown, err;
+    const int status = app::RunSandboxWindowed("economy", 11, o, shown, err);
+    if (status == kNoWindow) GTEST_SKIP() << "no window with OpenGL here: " << err.str();
+    EXPECT_EQ(status, 0) << err.str() << shown.str();
+    EXPECT_EQ(frames, 60);
+    EXPECT_EQ(shown.str().find("missed"), std::string::npos) << shown.str();
+    EXPECT_NE(shown.str().find("end: wallet"), std::string::npos) << shown.str();
 }
 
 INSTANTIATE_TEST_SUITE_P(EachSandbox, SandboxWindowTest, ::testing::ValuesIn(kCases),
