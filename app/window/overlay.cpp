@@ -26,9 +26,6 @@ namespace app {
 
 namespace {
 
-// The names over the guys keep the size they had on the 720-unit canvas of the screens.
-constexpr float kCanvasHeight = 720;
-
 // The log's colour markup has no meaning here: the words stay, the tags go.
 std::string PlainText(const std::string& text) {
     std::string out;
@@ -42,38 +39,12 @@ std::string PlainText(const std::string& text) {
     return out;
 }
 
-// Text centred on a point, on a dark band so it reads over the arena.
-void Label(ImDrawList& draw, const ImVec2& at, const std::string& text, float size, ImU32 color) {
-    ImFont* font = ImGui::GetFont();
-    const ImVec2 extent = font->CalcTextSizeA(size, 1e9f, 0, text.c_str());
-    const ImVec2 corner(at.x - extent.x / 2, at.y - extent.y / 2);
-    draw.AddRectFilled(ImVec2(corner.x - 6, corner.y - 2),
-                       ImVec2(corner.x + extent.x + 6, corner.y + extent.y + 2),
-                       IM_COL32(0, 0, 0, 110), 4);
-    draw.AddText(font, size, corner, color, text.c_str());
-}
-
 }  // namespace
 
 PauseAction Overlay::Draw(const OverlayFrame& frame) {
-    DrawNames(frame);
     DrawJoystick(frame);
     if (frame.debug) DrawDebug(frame);
     return frame.paused ? DrawPause(frame) : PauseAction::None;
-}
-
-void Overlay::DrawNames(const OverlayFrame& frame) {
-    if (!frame.toScreen) return;
-    ImDrawList& draw = *ImGui::GetBackgroundDrawList();
-    const float size = std::max(14.f, 18.f * frame.screen.y / kCanvasHeight);
-    for (PlayerBody* guy : engine::World::Get().FindObjectsByType<PlayerBody>(false)) {
-        const std::optional<engine::Vector2> at =
-            frame.toScreen(guy->transform().position() + engine::Vector3(0, 2.2f, 0));
-        if (!at) continue;
-        const std::string name = guy->NPC ? PlainText(guy->gameObject().name()) : "You";
-        Label(draw, ImVec2(at->x, at->y), name, size,
-              guy->NPC ? IM_COL32(255, 215, 210, 255) : IM_COL32(200, 220, 255, 255));
-    }
 }
 
 void Overlay::DrawJoystick(const OverlayFrame& frame) {

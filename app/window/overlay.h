@@ -1,6 +1,6 @@
 #pragma once
 // What the window draws over the arena with Dear ImGui, over the scene's own UI (which the
-// engine's UI renderer draws): the names over the guys' heads, the floating joystick, the
+// engine's UI renderer draws): the floating joystick, the
 // pause menu, and the debug overlay (F3).
 //
 // Every drawing reads the game; the only thing it changes is what the pause menu's choices
@@ -54,7 +54,6 @@ class Overlay {
     static void DrawWorldDebug(WorldLines& lines);
 
   private:
-    void DrawNames(const OverlayFrame& frame);
     void DrawJoystick(const OverlayFrame& frame);
     PauseAction DrawPause(const OverlayFrame& frame);
     void DrawDebug(const OverlayFrame& frame);

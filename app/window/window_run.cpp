@@ -17,6 +17,7 @@
 #include "app/headless.h"
 #include "app/sandbox.h"
 #include "app/window/cue_player.h"
+#include "app/window/name_labels.h"
 #include "app/window/overlay.h"
 #include "app/window/screens.h"
 #include "engine/audio/audio.h"
@@ -186,6 +187,7 @@ class Presenter {
     // After a frame: events, overlay, screenshots, the swap. False when the run should end.
     bool Present() {
         sound_.Frame();
+        AddNameLabels();
         bool running = window_->PollEvents([this](const SDL_Event& e) { Event(e); });
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
@@ -268,8 +270,8 @@ class Presenter {
     }
 
   private:
-    // The names over the guys (ImGui's backdrop list) go under the scene's UI, as labels in
-    // the world should; the joystick, the pause menu and the debug overlay over it.
+    // ImGui's backdrop list goes under the scene's UI; the joystick, the pause menu and the debug
+    // overlay over it.
     void DrawOverTheFrame(const ImDrawData& all) {
         ImDrawData under = all;
         under.CmdListsCount =
