@@ -1,12 +1,13 @@
 // The names over the guys in a window: one world-space label on each guy, reading the
 // name the guy plays under.
 
+#include "app/window/name_labels.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/window/name_labels.h"
 #include "app/window/window_run.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
