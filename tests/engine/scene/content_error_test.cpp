@@ -10,38 +10,12 @@
 namespace engine::content_test {
 namespace {
 
-struct BrokenFile {
-    const char* name;                                        // the test's name
-    std::vector<std::pair<std::string, std::string>> files;  // asset path, text
-    std::string load;  // an asset path, or "scene:<path>" for a scene file
-    std::string file;  // what the error names
-    std::string object;
-    std::string field;
-    std::string expected;  // a part of what was expected
-    friend void PrintTo(const BrokenFile& c, std::ostream* os) { *os << c.name; }
-};
-
 // A template file of one object "Guy" with `components`, and a child with `child` (the
 // keys of a node, without braces) when given.
 std::string Guy(const std::string& components, const std::string& child = "") {
     std::string children = child.empty() ? "" : ", \"children\": [ {" + child + "} ]";
     return R"({ "template": { "name": "Guy", "components": [ )" + components + " ]" + children +
            " } }";
-}
-
-const std::string kT = "templates/t";
-const std::string kFile = "assets/templates/t.json";
-
-// The usual case: the one broken file is templates/t.
-BrokenFile InT(const char* name, std::string text, std::string object, std::string field,
-               std::string expected) {
-    return {name,
-            {{kT, std::move(text)}},
-            kT,
-            kFile,
-            std::move(object),
-            std::move(field),
-            std::move(expected)};
 }
 
 const std::string kScene = "assets/scenes/s.json";
@@ -113,21 +87,16 @@ TEST_P(BrokenFiles, AreRefusedNamingWhereAndWhatAndLeaveNothingBehind) {
     for (const auto& [path, text] : c.files) Write(path, text);
     World::Get().CreateObject("Bystander");
 
-    try {
-        if (c.load.starts_with("scene:"))
-            LoadSceneContent(c.load.substr(6));
-        else
-            Assets::Load(c.load);
-        FAIL() << "loaded without an error";
-    } catch (const ContentError& e) {
-        EXPECT_EQ(e.file(), c.file);
-        EXPECT_EQ(e.objectPath(), c.object);
-        EXPECT_EQ(e.field(), c.field);
-        EXPECT_NE(e.expected().find(c.expected), std::string::npos) << e.expected();
-        const std::string what = e.what();
-        for (const std::string& part : {c.file, c.object, c.field, c.expected})
-            EXPECT_NE(what.find(part), std::string::npos) << what << "\nlacks: " << part;
-    }
+    const std::optional<ContentError> refused = Refusal(c);
+    ASSERT_TRUE(refused) << "loaded without an error";
+    const ContentError& e = *refused;
+    EXPECT_EQ(e.file(), c.file);
+    EXPECT_EQ(e.objectPath(), c.object);
+    EXPECT_EQ(e.field(), c.field);
+    EXPECT_NE(e.expected().find(c.expected), std::string::npos) << e.expected();
+    const std::string what = e.what();
+    for (const std::string& part : {c.file, c.object, c.field, c.expected})
+        EXPECT_NE(what.find(part), std::string::npos) << what << "\nlacks: " << part;
     EXPECT_TRUE(hooks.empty());
     EXPECT_EQ(World::Get().objectCount(), 1u);
     EXPECT_EQ(World::Get().componentCount(), 0u);

@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/runtime/engine.h"
@@ -159,5 +162,47 @@ class ContentTest : public ::testing::Test {
   private:
     test::TempDir temp_;
 };
+
+// A content file that must be refused: the files written, what is loaded ("scene:<path>"
+// for a scene file, "build:<path>" for a build list, else an asset path) and what the
+// refusal must name.
+struct BrokenFile {
+    const char* name;                                        // the test's name
+    std::vector<std::pair<std::string, std::string>> files;  // asset path, text
+    std::string load;
+    std::string file, object, field;  // what the error names
+    std::string expected;             // a part of what was expected
+    friend void PrintTo(const BrokenFile& c, std::ostream* os) { *os << c.name; }
+};
+
+inline const std::string kT = "templates/t";
+inline const std::string kFile = "assets/templates/t.json";
+
+// The usual case: the one broken file is templates/t.
+inline BrokenFile InT(const char* name, std::string text, std::string object, std::string field,
+                      std::string expected) {
+    return {name,
+            {{kT, std::move(text)}},
+            kT,
+            kFile,
+            std::move(object),
+            std::move(field),
+            std::move(expected)};
+}
+
+// Loads what the case names; its refusal, or nothing when it loaded.
+inline std::optional<ContentError> Refusal(const BrokenFile& c) {
+    try {
+        if (c.load.starts_with("scene:"))
+            LoadSceneContent(c.load.substr(6));
+        else if (c.load.starts_with("build:"))
+            RegisterBuildScenes(c.load.substr(6));
+        else
+            Assets::Load(c.load);
+    } catch (const ContentError& e) {
+        return e;
+    }
+    return std::nullopt;
+}
 
 }  // namespace engine::content_test

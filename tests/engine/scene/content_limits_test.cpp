@@ -29,13 +29,7 @@ struct Limited : Component {
     }
 };
 
-struct Case {
-    const char* name;
-    std::vector<std::pair<std::string, std::string>> files;  // asset path, text
-    std::string load;                                        // an asset path, or "scene:<path>"
-    std::string file, object, field;                         // what the refusal names
-    std::string expected;                                    // a part of what was expected
-};
+using Case = BrokenFile;
 
 std::string Repeat(std::string_view piece, int n) {
     std::string out;
@@ -84,20 +78,6 @@ std::vector<std::pair<std::string, std::string>> AssetChain(int n) {
                 "}]}}");
     }
     return files;
-}
-
-const std::string kT = "templates/t";
-const std::string kFile = "assets/templates/t.json";
-
-Case InT(const char* name, std::string text, std::string object, std::string field,
-         std::string expected) {
-    return {name,
-            {{kT, std::move(text)}},
-            kT,
-            kFile,
-            std::move(object),
-            std::move(field),
-            std::move(expected)};
 }
 
 std::vector<Case> Cases() {
@@ -187,22 +167,15 @@ TEST_P(Limits, AreRefusedNamingWhereAndWhatAndLeaveNothingBehind) {
     const Case& c = GetParam();
     for (const auto& [path, text] : c.files) Write(path, text);
     World::Get().CreateObject("Bystander");
-    try {
-        if (c.load.starts_with("scene:"))
-            LoadSceneContent(c.load.substr(6));
-        else if (c.load.starts_with("build:"))
-            RegisterBuildScenes(c.load.substr(6));
-        else
-            Assets::Load(c.load);
-        FAIL() << "loaded without an error";
-    } catch (const ContentError& e) {
-        EXPECT_EQ(e.file(), c.file) << e.what();
-        EXPECT_EQ(e.objectPath(), c.object) << e.what();
-        EXPECT_EQ(e.field(), c.field) << e.what();
-        EXPECT_NE(e.expected().find(c.expected), std::string::npos) << e.expected();
-        // However big the file, the message stays one that a person reads.
-        EXPECT_LT(std::string(e.what()).size(), 400u) << e.what();
-    }
+    const std::optional<ContentError> refused = Refusal(c);
+    ASSERT_TRUE(refused) << "loaded without an error";
+    const ContentError& e = *refused;
+    EXPECT_EQ(e.file(), c.file) << e.what();
+    EXPECT_EQ(e.objectPath(), c.object) << e.what();
+    EXPECT_EQ(e.field(), c.field) << e.what();
+    EXPECT_NE(e.expected().find(c.expected), std::string::npos) << e.expected();
+    // However big the file, the message stays one that a person reads.
+    EXPECT_LT(std::string(e.what()).size(), 400u) << e.what();
     EXPECT_TRUE(hooks.empty());
     EXPECT_EQ(World::Get().objectCount(), 1u);
     EXPECT_EQ(World::Get().componentCount(), 0u);

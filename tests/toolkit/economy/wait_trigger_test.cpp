@@ -10,6 +10,7 @@
 #include "engine/routine/routine.h"
 #include "engine/scene/fields.h"
 #include "engine/scene/registry.h"
+#include "tests/support/field_names.h"
 #include "tests/toolkit/economy/wait_trigger_fixture.h"
 #include "toolkit/economy/wait_trigger_multi.h"
 #include "toolkit/economy/wait_trigger_types.h"
@@ -263,28 +264,7 @@ TEST_F(WaitTriggerOneTest, HooksCalledDirectlyFollowTheSameRules) {
     EXPECT_EQ(receiver->notes.size(), 3u);
 }
 
-// Records the names a component declares, in order.
-struct FieldNames : engine::FieldVisitor {
-    std::vector<std::string> names;
-    void Note(std::string_view n) { names.emplace_back(n); }
-    void Visit(std::string_view n, bool&) override { Note(n); }
-    void Visit(std::string_view n, int32_t&) override { Note(n); }
-    void Visit(std::string_view n, float&) override { Note(n); }
-    void Visit(std::string_view n, std::string&) override { Note(n); }
-    void Visit(std::string_view n, engine::Vector2&) override { Note(n); }
-    void Visit(std::string_view n, engine::Vector3&) override { Note(n); }
-    void Visit(std::string_view n, engine::Color&) override { Note(n); }
-    void VisitEnum(std::string_view n, int32_t&, std::span<const std::string_view>) override {
-        Note(n);
-    }
-    void VisitObjectRef(std::string_view n, engine::ObjectRefSlot&) override { Note(n); }
-    void VisitAssetRef(std::string_view n, engine::AssetRefSlot&) override { Note(n); }
-    void VisitList(std::string_view n, engine::ListSlot&) override { Note(n); }
-    void VisitRecord(std::string_view n,
-                     const std::function<void(engine::FieldVisitor&)>&) override {
-        Note(n);
-    }
-};
+using engine::test::FieldNames;
 
 TEST(WaitTriggerTypes, AreRegisteredByNameWithTheirEditorFields) {
     RegisterWaitTriggerTypes();
