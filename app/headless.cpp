@@ -4,15 +4,19 @@
 
 #include <exception>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
 
 #include "app/analytics_run.h"
 #include "app/autopilot.h"
+#include "app/input_tape.h"
 #include "app/match_trace.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/graph/events.h"
+#include "engine/input/input.h"
 #include "engine/input/scripted_joystick.h"
 #include "engine/runtime/engine.h"
 #include "engine/scene/asset.h"
@@ -20,6 +24,7 @@
 #include "engine/scene/world.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/selectable.h"
 #include "game/match/game_manager.h"
 #include "game/match/level_controller.h"
 #include "game/match/level_setting.h"
@@ -27,6 +32,7 @@
 #include "toolkit/core/event_manager.h"
 #include "toolkit/core/korvel_extensions_scene.h"
 #include "toolkit/hud/ui_timer_view.h"
+#include "toolkit/movement/player_character_input_manager.h"
 #include "toolkit/scoring/score_manager.h"
 #include "toolkit/scoring/user_names.h"
 
@@ -47,7 +53,20 @@ constexpr double kEndGrace = 30;
 // replaces, or none if none was opened yet, is put back after.
 class PrivatePrefs {
   public:
-    PrivatePrefs() : previous_(engine::Prefs::Swap(std::make_unique<engine::PrefsStore>())) {}
+    // Starting from `initial`, a JSON object of key to number or text.
+    explicit PrivatePrefs(const std::string& initial)
+        : previous_(engine::Prefs::Swap(std::make_unique<engine::PrefsStore>())) {
+        const nlohmann::json values = nlohmann::json::parse(initial, nullptr, false);
+        if (!values.is_object()) return;
+        for (const auto& [key, value] : values.items()) {
+            if (value.is_number_integer())
+                engine::Prefs::SetInt(key, value.get<int>());
+            else if (value.is_number())
+                engine::Prefs::SetFloat(key, value.get<float>());
+            else if (value.is_string())
+                engine::Prefs::SetString(key, value.get<std::string>());
+        }
+    }
     ~PrivatePrefs() { engine::Prefs::Swap(std::move(previous_)); }
     PrivatePrefs(const PrivatePrefs&) = delete;
     PrivatePrefs& operator=(const PrivatePrefs&) = delete;
@@ -79,6 +98,9 @@ class Director : public engine::Component, public engine::FrameSystem {
     HeadlessResult* result = nullptr;
     double origin = 0;
     bool done = false;
+    // With a tape: the frame being stepped, and the stick it points the input manager at.
+    const TapeFrame* tapeFrame = nullptr;
+    engine::ScriptedJoystick* tapeStick = nullptr;
 
     void Awake() override {
         Korvel::EventManager::GameType.Add(this, &Director::GameType);
@@ -89,6 +111,9 @@ class Director : public engine::Component, public engine::FrameSystem {
     void OnSceneLoaded(engine::Scene&) override {
         if (trace) trace->NewScene();
         if (pilot) pilot->Attach();
+        if (tapeStick)
+            if (auto* manager = Korvel::PlayerCharacterInputManager::instance.Get())
+                manager->joystick = tapeStick;
         phase_ = Phase::Starting;
         frames_ = 0;
     }
@@ -96,9 +121,16 @@ class Director : public engine::Component, public engine::FrameSystem {
     void Update() override {
         if (done) return;
         ++frames_;
+        if (tapeFrame) {
+            // What the recorded run pressed in this frame, here where its runner pressed.
+            for (const auto& [page, event] : tapeFrame->sends) Send(page.c_str(), event.c_str());
+            for (const std::string& path : tapeFrame->clicks) Click(path);
+        }
+        // A person takes the time they like: only the autopilot's run is watched for stalls.
+        if (!Autoplayed()) return;
         switch (phase_) {
             case Phase::Starting:
-                if (frames_ == kActionDelay) Send("StartPage", "Start");
+                if (frames_ == kActionDelay && !tapeFrame) Send("StartPage", "Start");
                 if (frames_ > kActionDelay + kReactFrames)
                     Fail("the start page did not start the match on \"Start\"");
                 break;
@@ -108,7 +140,7 @@ class Director : public engine::Component, public engine::FrameSystem {
                 break;
             case Phase::Over:
                 if (frames_ == kActionDelay) {
-                    Send("ResultPage", "Next");
+                    if (!tapeFrame) Send("ResultPage", "Next");
                     // A level rebuilt in place waits from here; a reload starts the wait
                     // again from the new scene's start.
                     phase_ = Phase::Starting;
@@ -125,11 +157,17 @@ class Director : public engine::Component, public engine::FrameSystem {
         MatchResult& match = result->matches.emplace_back(Collect());
         match.startTime = startTime_;
         match.endTime = Now();
-        if (++result->matchesPlayed >= options->matches) done = true;
+        if (++result->matchesPlayed >= options->matches && Autoplayed()) done = true;
     }
 
   private:
     enum class Phase { Starting, Running, Over };
+
+    // Whether the autopilot's runner drives the flow (or did, in the run a tape recorded).
+    bool Autoplayed() const {
+        if (options->driver == Driver::Autopilot) return true;
+        return options->driver == Driver::Tape && options->tape && !options->tape->header.person;
+    }
 
     double Now() const { return engine::Time::time() - origin; }
 
@@ -157,7 +195,24 @@ class Director : public engine::Component, public engine::FrameSystem {
             Fail(fmt::format("the scene has no object \"{}\" under \"UIMapNew\"", page));
             return;
         }
+        if (options->record) options->record->Send(page, event);
         engine::graph::TriggerCustomEvent(*target, event);
+        AfterPress();
+    }
+
+    // A button a person clicked in the recorded run: what it sent, pressed again.
+    void Click(const std::string& path) {
+        engine::GameObject* object = FindByPath(path);
+        engine::Button* button = object ? object->GetComponent<engine::Button>() : nullptr;
+        if (!button) {
+            Fail(fmt::format("the replay clicks \"{}\", and the scene has no button there", path));
+            return;
+        }
+        button->onClick().Invoke();
+        AfterPress();
+    }
+
+    void AfterPress() {
         // The match's own clock was set up by the start; a shorter one replaces it.
         if (phase_ == Phase::Running && options->matchSeconds > 0)
             if (GameManager* manager = GameManager::instance.Get(); manager && manager->timerView)
@@ -223,11 +278,16 @@ HeadlessResult RunHeadless(const HeadlessOptions& options) {
     }
     // A caller that embeds the run (a test, a benchmark) may not have started the engine.
     engine::StartEngine();
-    PrivatePrefs prefs;
+    std::optional<PrivatePrefs> prefs;
+    if (options.privatePrefs) prefs.emplace(options.prefs);
     AnalyticsRun analytics;
-    engine::Random::InitState(options.seed);
-    Database::UserNames::names = Database::UserNames::storedNames;
-    Database::UserNames::nameList.clear();
+    // A person's window goes on from the process's own start, as it always has (the
+    // executable seeded the random source with options.seed before anything drew from it).
+    if (options.driver != Driver::Person) {
+        engine::Random::InitState(options.seed);
+        Database::UserNames::names = Database::UserNames::storedNames;
+        Database::UserNames::nameList.clear();
+    }
 
     engine::World& world = engine::World::Get();
     engine::GameObject& run = world.CreateObject("Headless");
@@ -241,14 +301,28 @@ HeadlessResult RunHeadless(const HeadlessOptions& options) {
         trace = &run.AddComponent<MatchTrace>();
         trace->out = options.trace;
     }
-    run.AddComponent<engine::ScriptedJoystick>();
+    // The same objects whoever drives, so that a replay builds the world its recording did.
+    auto& stick = run.AddComponent<engine::ScriptedJoystick>();
     Autopilot& pilot = run.AddComponent<Autopilot>();
     Director& director = run.AddComponent<Director>();
     director.options = &options;
     director.trace = trace;
-    director.pilot = &pilot;
+    director.pilot = options.driver == Driver::Autopilot ? &pilot : nullptr;
     director.result = &result;
     director.origin = origin;
+    const bool taped = options.driver == Driver::Tape && options.tape;
+    if (taped) {
+        // The recorded stick of the frame being stepped, read at its input step.
+        stick.script = [&director](float) {
+            return director.tapeFrame ? director.tapeFrame->stick : engine::Vector2{0, 0};
+        };
+        director.tapeStick = &stick;
+    }
+    // Which buttons the player clicks, for the tape.
+    if (options.record)
+        engine::Button::Clicked = [record = options.record](engine::Button& button) {
+            record->Click(ObjectPath(button.transform()));
+        };
 
     // A content error logged on the way (a level that could not be built, a manager
     // missing what it needs) ends the run with it: what would follow is a broken match.
@@ -259,30 +333,54 @@ HeadlessResult RunHeadless(const HeadlessOptions& options) {
     });
     size_t reported = 0;
     try {
-        analytics.StartRun(options.analytics);
+        // A person's window reports to the player's history, which the executable opened.
+        if (options.driver != Driver::Person) analytics.StartRun(options.analytics);
         world.LoadSceneNow(SceneIndex(options.scene));
         if (std::string refused = ApplyPlayChoice(options.play); !refused.empty()) {
             result.status = 2;
             result.error = std::move(refused);
             director.done = true;
         }
-        while (!director.done) {
-            world.Frame(options.frameSeconds ? options.frameSeconds() : kFrame);
+        for (size_t frame = 0; !director.done; ++frame) {
+            float seconds = options.frameSeconds ? options.frameSeconds() : kFrame;
+            if (taped) {
+                if (frame >= options.tape->frames.size()) break;
+                director.tapeFrame = &options.tape->frames[frame];
+                seconds = director.tapeFrame->dt;
+                if (director.tapeFrame->jump) {
+                    engine::Input::QueueKeyDown(engine::KeyCode::Space);
+                    engine::Input::QueueKeyUp(engine::KeyCode::Space);
+                }
+            }
+            if (options.record) options.record->BeginFrame();
+            world.Frame(seconds);
+            if (options.record)
+                options.record->Input(seconds, PlayerStick(),
+                                      engine::Input::GetKeyDown(engine::KeyCode::Space));
             for (; reported < result.matches.size(); ++reported)
                 if (options.report)
                     PrintMatch(*options.report, static_cast<int>(reported) + 1,
                                result.matches[reported]);
-            if (!logged.empty()) {
+            // A person's window plays on, as the game always has.
+            if (!logged.empty() && options.driver != Driver::Person) {
                 result.status = 1;
                 result.error = logged;
                 break;
             }
             if (options.afterFrame && !options.afterFrame()) break;
+            if (taped) {
+                // What the window did after the frame: its pause menu.
+                if (director.tapeFrame->pause)
+                    engine::Time::timeScale(*director.tapeFrame->pause ? 0.0f : 1.0f);
+                if (director.tapeFrame->restart) RestartMatch();
+            }
         }
     } catch (const std::exception& e) {
         result.status = 1;
         result.error = e.what();
     }
+    if (taped) engine::Time::timeScale(1);
+    if (options.record) engine::Button::Clicked = nullptr;
     // The next run of the process chooses for itself.
     LevelController::guyCount = 0;
     engine::Log::RemoveSink(errors);
@@ -297,6 +395,46 @@ HeadlessResult RunHeadless(const HeadlessOptions& options) {
          !(roots = world.activeScene().GetRootGameObjects()).empty();)
         world.DestroyImmediate(*roots.front());
     return result;
+}
+
+void RestartMatch() {
+    engine::Time::timeScale(1);
+    // As the result page's "Next" does on a reload: nothing of the match goes on.
+    engine::TweenService::Get().KillAll(false);
+    engine::World& world = engine::World::Get();
+    world.LoadScene(world.activeScene().buildIndex());
+}
+
+std::string ObjectPath(const engine::Transform& t) {
+    std::string path = t.gameObject().name();
+    for (const engine::Transform* up = t.parent(); up; up = up->parent())
+        path = up->gameObject().name() + "/" + path;
+    return path;
+}
+
+engine::GameObject* FindByPath(const std::string& path) {
+    const size_t slash = path.find('/');
+    engine::GameObject* root = engine::World::Get().Find(path.substr(0, slash));
+    if (!root || slash == std::string::npos) return root;
+    engine::Transform* at = &root->transform();
+    for (size_t from = slash + 1; at;) {
+        const size_t next = path.find('/', from);
+        const std::string name = path.substr(from, next == std::string::npos ? next : next - from);
+        engine::Transform* child = nullptr;
+        for (int i = 0; i < at->childCount() && !child; ++i)
+            if (at->GetChild(i).gameObject().name() == name) child = &at->GetChild(i);
+        at = child;
+        if (next == std::string::npos) break;
+        from = next + 1;
+    }
+    return at ? &at->gameObject() : nullptr;
+}
+
+engine::Vector2 PlayerStick() {
+    const Korvel::PlayerCharacterInputManager* manager =
+        Korvel::PlayerCharacterInputManager::instance.Get();
+    const engine::Joystick* joystick = manager ? manager->joystick.Get() : nullptr;
+    return joystick ? joystick->Direction() : engine::Vector2{0, 0};
 }
 
 void PrintMatch(std::ostream& out, int number, const MatchResult& match) {

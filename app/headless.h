@@ -26,8 +26,24 @@
 #include <vector>
 
 #include "app/play_choice.h"
+#include "engine/core/math.h"
+
+namespace engine {
+class Transform;
+class GameObject;
+}  // namespace engine
 
 namespace app {
+
+struct Tape;
+class TapeRecorder;
+
+// Who plays the player's guy and presses the pages' buttons.
+enum class Driver {
+    Autopilot,  ///< the autopilot and the runner's presses; the run ends after `matches`
+    Person,     ///< a person at the window: the scene's joystick and buttons; no end of its own
+    Tape,       ///< a recorded run's input played back (`tape`), as its driver ran it
+};
 
 struct HeadlessOptions {
     uint64_t seed = 0;                  ///< the shared random source's seed
@@ -51,6 +67,17 @@ struct HeadlessOptions {
     // does (status 0, with the matches played so far). Neither may change the simulation.
     std::function<float()> frameSeconds;
     std::function<bool()> afterFrame;
+
+    Driver driver = Driver::Autopilot;
+    // With Driver::Tape: the frames to play (each frame's seconds replace frameSeconds').
+    // The run ends after its last frame, or earlier as its recorded run did. Not owned.
+    const Tape* tape = nullptr;
+    // Writes the run's input, frame by frame (input_tape.h); or null. Not owned.
+    TapeRecorder* record = nullptr;
+    // The run's own preference store (starting from `prefs`, a JSON object of key to
+    // number or text); false plays on the process's store, as a person's window does.
+    bool privatePrefs = true;
+    std::string prefs = "{}";
 };
 
 struct LeaderboardRow {
@@ -77,6 +104,19 @@ struct HeadlessResult {
 };
 
 HeadlessResult RunHeadless(const HeadlessOptions& options);
+
+// The pause menu's "restart match": the scene loaded again (at the next frame), nothing of
+// the match left to act, the game unpaused.
+void RestartMatch();
+
+// The path of an object from its scene's root, its names joined by "/"; and back (null
+// when there is no such object).
+std::string ObjectPath(const engine::Transform& t);
+engine::GameObject* FindByPath(const std::string& path);
+
+// The stick the scene's input manager hands the player's guy this frame; (0, 0) without
+// one.
+engine::Vector2 PlayerStick();
 
 // A match's leaderboard and result texts as the executable prints them.
 void PrintMatch(std::ostream& out, int number, const MatchResult& match);

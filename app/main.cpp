@@ -6,19 +6,24 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "app/analytics_run.h"
+#include "app/batch.h"
 #include "app/headless.h"
+#include "app/input_tape.h"
+#include "app/match_stats.h"
 #include "app/output_file.h"
 #include "app/registration.h"
 #include "app/run_log.h"
@@ -41,6 +46,10 @@ struct Options {
     bool headless = false;
     bool window = false;
     int matches = 1;
+    int jobs = 0;  // 0: one run; else a batch over that many workers
+    std::string stats;
+    std::string record, replay;
+    app::Tape tape;  // what --replay read
     std::string trace;
     std::string analytics;
     bool sdkInfo = false;
@@ -56,9 +65,27 @@ struct Options {
     bool quiet = false;
 };
 
-// "--trace -": the trace takes standard output, and the results move to standard error.
+// "--trace -" (or "--stats -"): it takes standard output, and the results move to
+// standard error.
 bool TraceToStdout(const Options& options) {
     return options.trace == "-";
+}
+bool StatsToStdout(const Options& options) {
+    return options.stats == "-";
+}
+
+// The statistics written out (flushed and closed); false with the reason on standard error.
+bool WriteStats(const Options& options, app::OutputFile& file, const std::string& json) {
+    if (StatsToStdout(options)) {
+        std::cout << json;
+        if (std::cout.flush()) return true;
+        std::cerr << "Cannot write the statistics to standard output\n";
+        return false;
+    }
+    file.stream() << json;
+    if (file.Close()) return true;
+    std::cerr << "Cannot write the stats file " << options.stats << ": " << file.error() << "\n";
+    return false;
 }
 
 // CLI11's ranges let NaN through, since every comparison with it is false.
@@ -104,12 +131,39 @@ std::string CloseOutputs(const Options& options, app::OutputFile& trace,
     return why;
 }
 
+// The tape's header of this run: its settings, and the stored preferences a person's
+// window starts from (a headless run's store starts empty).
+app::TapeHeader Header(const Options& options, bool person) {
+    app::TapeHeader h;
+    h.version = KNOCKHAUL_VERSION;
+    h.seed = options.seed;
+    h.matches = options.matches;
+    h.matchSeconds = options.matchSeconds;
+    h.play = options.play;
+    h.person = person;
+    if (person) h.prefs = app::StoredPrefsJson();
+    return h;
+}
+
+// A headless run that plays back --replay's tape, on its settings.
+void Replaying(const Options& options, app::HeadlessOptions& run) {
+    const app::TapeHeader& h = options.tape.header;
+    run.driver = app::Driver::Tape;
+    run.tape = &options.tape;
+    run.seed = h.seed;
+    run.matches = h.matches;
+    run.matchSeconds = h.matchSeconds;
+    run.play = h.play;
+    run.prefs = h.prefs;
+}
+
 int RunHeadless(const Options& options, std::ostream& report, std::string& outcome) {
     report << "knockhaul " << KNOCKHAUL_VERSION << " (seed " << engine::Random::seed()
            << ", headless)\n";
-    app::OutputFile traceFile, analyticsFile;
+    app::OutputFile traceFile, analyticsFile, statsFile;
     if ((!TraceToStdout(options) && !OpenOutput(options.trace, traceFile, "trace")) ||
-        !OpenOutput(options.analytics, analyticsFile, "analytics"))
+        !OpenOutput(options.analytics, analyticsFile, "analytics") ||
+        (!StatsToStdout(options) && !OpenOutput(options.stats, statsFile, "stats")))
         return kBadFlagStatus;
     app::HeadlessOptions run;
     run.seed = options.seed;
@@ -118,18 +172,36 @@ int RunHeadless(const Options& options, std::ostream& report, std::string& outco
     run.trace = options.trace.empty()    ? nullptr
                 : TraceToStdout(options) ? &std::cout
                                          : &traceFile.stream();
+    // The statistics are read off the trace on its way to its file (or to nowhere).
+    std::optional<app::TraceStats> stats;
+    if (!options.stats.empty()) {
+        stats.emplace(run.trace);
+        run.trace = &stats->stream();
+    }
     run.report = &report;
     run.analytics = options.analytics.empty() ? nullptr : &analyticsFile.stream();
     run.play = options.play;
+    app::TapeRecorder tape;
+    if (!options.record.empty()) {
+        if (!tape.Open(options.record, Header(options, false))) {
+            std::cerr << "Cannot write the record file " << options.record << ": " << tape.error()
+                      << "\n";
+            return kBadFlagStatus;
+        }
+        run.record = &tape;
+    }
+    if (!options.replay.empty()) Replaying(options, run);
     // Written out every game second, so a full disk stops the run within a second of play
     // rather than at its end.
     int frames = 0;
     run.afterFrame = [&] {
-        if (++frames % 60 != 0) return traceFile.ok() && analyticsFile.ok();
-        return traceFile.Flush() && analyticsFile.Flush();
+        if (++frames % 60 != 0) return traceFile.ok() && analyticsFile.ok() && tape.ok();
+        return traceFile.Flush() && analyticsFile.Flush() && tape.Flush();
     };
     const app::HeadlessResult result = app::RunHeadless(run);
-    const std::string writeError = CloseOutputs(options, traceFile, analyticsFile);
+    std::string writeError = CloseOutputs(options, traceFile, analyticsFile);
+    if (!tape.Close() && writeError.empty())
+        writeError = "cannot write the record file " + options.record + ": " + tape.error();
     if (!writeError.empty()) {
         std::cerr << "The headless run stopped after " << result.seconds
                   << " s of game time: " << writeError << "\n";
@@ -150,6 +222,56 @@ int RunHeadless(const Options& options, std::ostream& report, std::string& outco
         std::cerr << "Cannot write the trace to standard output\n";
         return 1;
     }
+    if (stats &&
+        !WriteStats(options, statsFile, app::StatsJson(stats->Matches(result, options.seed))))
+        return 1;
+    return 0;
+}
+
+// The executable's own path, for its workers; /proc/self/exe when it cannot be read.
+std::string OwnExecutable() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string("/proc/self/exe") : self.string();
+}
+
+// --jobs: each match a run of its own, in worker processes; the statistics are the result.
+int RunBatch(const Options& options, std::ostream& report, std::string& outcome) {
+    app::OutputFile statsFile;
+    if (!StatsToStdout(options) && !OpenOutput(options.stats, statsFile, "stats"))
+        return kBadFlagStatus;
+    app::BatchOptions batch;
+    batch.executable = OwnExecutable();
+    batch.firstSeed = options.seed;
+    batch.matches = options.matches;
+    batch.jobs = options.jobs;
+    if (options.matchSeconds > 0)
+        batch.flags.insert(batch.flags.end(),
+                           {"--match-seconds", fmt::format("{}", options.matchSeconds)});
+    if (!options.play.level.empty())
+        batch.flags.insert(batch.flags.end(), {"--level", options.play.level});
+    if (options.play.guys > 0)
+        batch.flags.insert(batch.flags.end(), {"--guys", std::to_string(options.play.guys)});
+    // A bar for the person watching; a pipe or a file gets none.
+    batch.progress = !options.quiet && isatty(STDERR_FILENO) == 1;
+    report << "knockhaul " << KNOCKHAUL_VERSION << " (seeds " << options.seed << " to "
+           << options.seed + static_cast<uint64_t>(options.matches - 1) << ", " << options.jobs
+           << (options.jobs == 1 ? " worker)\n" : " workers)\n");
+    report.flush();
+    const auto begin = std::chrono::steady_clock::now();
+    const app::BatchResult result = app::RunBatch(batch, std::cerr);
+    if (result.status != 0) {
+        std::cerr << (result.status == 2 ? "" : "The batch stopped: ") << result.error << "\n";
+        return result.status;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    int won = 0;
+    for (const app::MatchStats& m : result.matches) won += m.playerPlace == 1 ? 1 : 0;
+    outcome = fmt::format("{} {} in {:.1f} s, the player won {}", result.matches.size(),
+                          result.matches.size() == 1 ? "match" : "matches", seconds, won);
+    if (!WriteStats(options, statsFile, app::StatsJson(result.matches))) return 1;
+    report << outcome << "\n";
     return 0;
 }
 
@@ -171,9 +293,10 @@ int RunWindowed(const Options& options, std::ostream& report) {
             return kBadFlagStatus;
         }
     }
-    // An autoplayed window is the headless run, drawn: it keeps no history.
+    // An autoplayed window (or a replay) is the headless run, drawn: it keeps no history.
     app::AnalyticsRun analytics;
-    if (!options.autoplay && !analytics.StartPlayerHistory(std::cerr)) return 1;
+    if (!options.autoplay && options.replay.empty() && !analytics.StartPlayerHistory(std::cerr))
+        return 1;
     if (!options.analytics.empty())
         std::cerr << "--analytics is for headless runs: a window run does not write it\n";
     app::WindowRunOptions run;
@@ -191,8 +314,21 @@ int RunWindowed(const Options& options, std::ostream& report) {
     if (options.fullscreen) run.fullscreen = true;
     run.screenshotAt = options.screenshotAt;
     run.screenshotDir = options.screenshotDir;
+    if (!options.replay.empty()) run.tape = &options.tape;
+    app::TapeRecorder tape;
+    if (!options.record.empty()) {
+        if (!tape.Open(options.record, Header(options, !options.autoplay))) {
+            std::cerr << "Cannot write the record file " << options.record << ": " << tape.error()
+                      << "\n";
+            return kBadFlagStatus;
+        }
+        run.record = &tape;
+    }
     const int status = app::RunWindowed(run, report, std::cerr);
-    if (const std::string why = CloseOutputs(options, traceFile, noAnalytics); !why.empty()) {
+    std::string why = CloseOutputs(options, traceFile, noAnalytics);
+    if (!tape.Close() && why.empty())
+        why = "cannot write the record file " + options.record + ": " + tape.error();
+    if (!why.empty()) {
         std::cerr << "The run stopped: " << why << "\n";
         return 1;
     }
@@ -219,7 +355,9 @@ int Play(const Options& options, std::ostream& report, std::string& outcome) {
             return 1;
         }
     }
-    if (options.headless) return RunHeadless(options, report, outcome);
+    if (options.jobs > 0) return RunBatch(options, report, outcome);
+    // Statistics are a headless run's: they ask for no window.
+    if (options.headless || !options.stats.empty()) return RunHeadless(options, report, outcome);
     if (options.window || app::WindowAvailable()) return RunWindowed(options, report);
     report << "No display here: playing headless (--window insists on a window)\n";
     return RunHeadless(options, report, outcome);
@@ -255,9 +393,25 @@ int main(int argc, char** argv) {
     app.add_option("--matches", options.matches,
                    "How many matches a headless (or --autoplay) run plays")
         ->check(CLI::Range(1, 1000));
+    CLI::Option* jobs =
+        app.add_option("--jobs", options.jobs,
+                       "Play the --matches as a batch over this many worker processes: match i "
+                       "is the one match of seed --seed + i (the same whatever the number)")
+            ->check(CLI::Range(1, 1024));
+    app.add_option("--stats", options.stats,
+                   "Write the statistics of a headless run's matches (or of a batch) to this "
+                   "JSON file (-: to standard output, the results then to standard error)");
+    CLI::Option* record =
+        app.add_option("--record", options.record,
+                       "Write the run's seed, build version and the player's input, frame by "
+                       "frame, to this file (headless or in the window), for --replay");
+    CLI::Option* replay =
+        app.add_option("--replay", options.replay,
+                       "Play a file of --record again, headless (or with --window, drawn): the "
+                       "same run, trace for trace");
     app.add_option("--trace", options.trace,
-                   "Write what happens in a headless (or --autoplay) run to this file, one JSON "
-                   "object a line (-: to standard output, the results then to standard error)");
+                   "Write what happens in the run's matches to this file, one JSON object a "
+                   "line (-: to standard output, the results then to standard error)");
     app.add_option("--analytics", options.analytics,
                    "Write a headless run's analytics events to this file, one JSON object a "
                    "line (without it a headless run keeps none)");
@@ -317,6 +471,60 @@ int main(int argc, char** argv) {
         return kBadFlagStatus;
     }
 
+    if (replay->count() > 0) {
+        // The tape holds the run: its seed and its settings are not the flags' to change.
+        for (const char* flag : {"--seed", "--matches", "--match-seconds", "--level", "--guys",
+                                 "--autoplay", "--record", "--jobs", "--sandbox"})
+            if (app.count(flag) > 0) {
+                std::cerr << "--replay cannot go with " << flag
+                          << ": the replay file holds the run's seed and settings\n";
+                return kBadFlagStatus;
+            }
+        std::string why;
+        std::optional<app::Tape> tape = app::ReadTape(options.replay, KNOCKHAUL_VERSION, why);
+        if (!tape) {
+            std::cerr << why << "\n";
+            return kBadFlagStatus;
+        }
+        options.tape = std::move(*tape);
+        options.seed = options.tape.header.seed;
+        options.matches = options.tape.header.matches;
+        options.matchSeconds = options.tape.header.matchSeconds;
+        options.play = options.tape.header.play;
+        // A replay is headless unless it is asked to be drawn.
+        if (!options.window) options.headless = true;
+    }
+    if (record->count() > 0 && (jobs->count() > 0 || sandbox->count() > 0)) {
+        std::cerr << "--record is for one run of the game, not a "
+                  << (jobs->count() > 0 ? "batch" : "sandbox") << "\n";
+        return kBadFlagStatus;
+    }
+    if (jobs->count() > 0) {
+        // A batch is headless, and a trace's time runs on through one run: each match of a
+        // batch is a run of its own, so whatever follows one run is refused, not spliced.
+        const char* alone = options.window                                     ? "--window"
+                            : options.autoplay                                 ? "--autoplay"
+                            : !options.sandbox.empty() || sandbox->count() > 0 ? "--sandbox"
+                            : !options.trace.empty()                           ? "--trace"
+                            : !options.analytics.empty()                       ? "--analytics"
+                                                                               : nullptr;
+        if (alone) {
+            std::cerr << "--jobs cannot go with " << alone
+                      << ": each match of a batch is a headless run of its own (play one alone "
+                         "with --seed S --matches 1 to "
+                      << (std::string(alone) == "--trace" ? "trace" : "watch") << " it)\n";
+            return kBadFlagStatus;
+        }
+    }
+    if (TraceToStdout(options) && StatsToStdout(options)) {
+        std::cerr << "--trace - and --stats - cannot both take standard output\n";
+        return kBadFlagStatus;
+    }
+    if (!options.stats.empty() && jobs->count() == 0 && (options.window || options.autoplay)) {
+        std::cerr << "--stats is for headless runs\n";
+        return kBadFlagStatus;
+    }
+
     if (sandbox->count() > 0 && options.sandbox.empty()) {
         for (const char* name : app::kSandboxNames) std::cout << name << "\n";
         return 0;
@@ -324,7 +532,8 @@ int main(int argc, char** argv) {
 
     // A plain game run is a new match each time; a sandbox stays on its seed, so that two
     // runs of it can be compared line for line.
-    const bool drawSeed = seed->count() == 0 && options.sandbox.empty() && !options.sdkInfo;
+    const bool drawSeed =
+        seed->count() == 0 && options.sandbox.empty() && !options.sdkInfo && options.replay.empty();
     if (drawSeed) options.seed = app::DrawSeed();
 
     // The terminal is the player's: results and what went wrong. The log file has the rest.
@@ -335,7 +544,9 @@ int main(int argc, char** argv) {
                           app::RunHeader(KNOCKHAUL_VERSION, options.seed, drawSeed,
                                          std::vector<std::string>(argv + 1, argv + argc)));
     std::ostream nowhere(nullptr);
-    std::ostream& report = options.quiet ? nowhere : TraceToStdout(options) ? std::cerr : std::cout;
+    std::ostream& report = options.quiet                                      ? nowhere
+                           : TraceToStdout(options) || StatsToStdout(options) ? std::cerr
+                                                                              : std::cout;
     const app::ErrorRecorder errors;
     if (drawSeed) report << app::ReplayLine(options.seed) << "\n";
 

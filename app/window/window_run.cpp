@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "app/headless.h"
+#include "app/input_tape.h"
 #include "app/sandbox.h"
 #include "app/window/cue_player.h"
 #include "app/window/name_labels.h"
@@ -149,9 +150,9 @@ class Presenter {
         engine::RenderSystem::Get().renderer(renderer_.get());
         engine::ParticleSystem::SetSimulating(true);
         engine::World::Get().AddSystem(&shapes_);
-        screens_.keysPress = !options_.autoplay;
+        screens_.keysPress = !Scripted();
         engine::World::Get().AddSystem(&screens_);
-        if (!options_.autoplay) {
+        if (!Scripted()) {
             input_.SetWindow(window_->sdlWindow());
             engine::InputSystem::Get().SetBackend(&input_);
         }
@@ -270,6 +271,9 @@ class Presenter {
     }
 
   private:
+    // Whether the run plays itself (the autopilot, or a tape): no input, no pause of its own.
+    bool Scripted() const { return options_.autoplay || options_.tape; }
+
     // ImGui's backdrop list goes under the scene's UI; the joystick, the pause menu and the debug
     // overlay over it.
     void DrawOverTheFrame(const ImDrawData& all) {
@@ -287,7 +291,7 @@ class Presenter {
     void Event(const SDL_Event& e) {
         ImGui_ImplSDL2_ProcessEvent(&e);
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST &&
-            !options_.autoplay)
+            !Scripted())
             Pause(true);
         if (e.type == SDL_KEYDOWN && !e.key.repeat) {
             const SDL_Keycode key = e.key.keysym.sym;
@@ -296,14 +300,14 @@ class Presenter {
             if (key == SDLK_F3) ToggleDebug();
             if (key == SDLK_F12) screenshotAsked_ = true;
             if (key == SDLK_m) engine::Audio::SetMuted(!engine::Audio::muted());
-            if (key == SDLK_ESCAPE && !options_.autoplay) Pause(!paused_);
+            if (key == SDLK_ESCAPE && !Scripted()) Pause(!paused_);
             if (alt && key == SDLK_RETURN) return;  // not a press of the page's button
         }
         // Start presses the pages' buttons, so the pad's Back (View, Select) pauses.
         if (e.type == SDL_CONTROLLERBUTTONDOWN && e.cbutton.button == SDL_CONTROLLER_BUTTON_BACK &&
-            !options_.autoplay)
+            !Scripted())
             Pause(!paused_);
-        if (options_.autoplay) return;
+        if (Scripted()) return;
         // A press on the pause menu or the debug overlay is not the game's; a press on the
         // scene's own UI is, and the UI's raycasts keep it from the joystick.
         const ImGuiIO& io = ImGui::GetIO();
@@ -315,16 +319,15 @@ class Presenter {
     void Pause(bool on) {
         if (on == paused_) return;
         paused_ = on;
+        if (options_.record) options_.record->Pause(on);
         engine::Time::timeScale(on ? 0.0f : 1.0f);
         if (on) engine::Input::QueueReleaseAll();
     }
 
     void Restart() {
         Pause(false);
-        // As the result page's "Next" does on a reload: nothing of the match goes on.
-        engine::TweenService::Get().KillAll(false);
-        engine::World& world = engine::World::Get();
-        world.LoadScene(world.activeScene().buildIndex());
+        if (options_.record) options_.record->Restart();
+        RestartMatch();
     }
 
     void ToggleDebug() {
@@ -384,29 +387,6 @@ class Presenter {
     std::chrono::steady_clock::time_point lastFrame_;
 };
 
-// A person's game: the scene's own flow, the stored progress and best score, real input.
-int PlayInWindow(Presenter& presenter, const PlayChoice& play, std::ostream& err) {
-    engine::World& world = engine::World::Get();
-    try {
-        if (world.sceneCountInBuild() == 0) engine::RegisterBuildScenes();
-        if (world.sceneCountInBuild() == 0)
-            throw std::runtime_error("the build list names no scene");
-        world.LoadSceneNow(0);
-        if (const std::string refused = ApplyPlayChoice(play); !refused.empty()) {
-            err << refused << "\n";
-            return 2;
-        }
-        for (;;) {
-            world.Frame(presenter.FrameSeconds());
-            if (!presenter.Present()) break;
-        }
-    } catch (const std::exception& e) {
-        err << "The game stopped: " << e.what() << "\n";
-        return 1;
-    }
-    return 0;
-}
-
 }  // namespace
 
 bool WindowAvailable() {
@@ -421,21 +401,44 @@ int RunWindowed(const WindowRunOptions& options, std::ostream& out, std::ostream
         return 2;
     }
     out << "knockhaul (seed " << engine::Random::seed() << ", "
-        << (options.autoplay ? "autoplay" : "in a window") << ")\n";
-    if (!options.autoplay) return PlayInWindow(presenter, options.play, err);
+        << (options.tape       ? "replay"
+            : options.autoplay ? "autoplay"
+                               : "in a window")
+        << ")\n";
 
+    // The run of a headless match whoever plays it, so that its trace and its tape are
+    // those of the same run a headless replay steps.
     HeadlessOptions run;
     run.seed = options.seed;
     run.matches = options.matches;
     run.matchSeconds = options.matchSeconds;
     run.trace = options.trace;
     run.play = options.play;
-    run.report = &out;
+    run.record = options.record;
     run.frameSeconds = [&presenter] { return presenter.FrameSeconds(); };
     run.afterFrame = [&presenter] { return presenter.Present(); };
+    if (options.tape) {
+        run.driver = Driver::Tape;
+        run.tape = options.tape;
+        run.seed = options.tape->header.seed;
+        run.matches = options.tape->header.matches;
+        run.matchSeconds = options.tape->header.matchSeconds;
+        run.play = options.tape->header.play;
+        run.prefs = options.tape->header.prefs;
+        run.report = &out;
+    } else if (options.autoplay) {
+        run.report = &out;
+    } else {
+        // A person's game: the scene's own flow on the stored progress and best score.
+        run.driver = Driver::Person;
+        run.privatePrefs = false;
+    }
     const HeadlessResult result = RunHeadless(run);
     if (result.status != 0) {
-        err << (result.status == 2 ? "" : "The run stopped: ") << result.error << "\n";
+        err << (result.status == 2                 ? ""
+                : options.autoplay || options.tape ? "The run stopped: "
+                                                   : "The game stopped: ")
+            << result.error << "\n";
         return result.status;
     }
     return 0;

@@ -26,14 +26,22 @@
 
 namespace app {
 
+struct Tape;
+class TapeRecorder;
+
 struct WindowRunOptions {
     uint64_t seed = 0;
     bool autoplay = false;          ///< the autopilot and the page presses of a headless run play
     bool fixedFrames = false;       ///< every frame steps exactly 1/60 s, whatever the clock says
     int matches = 1;                ///< with autoplay: how many matches, then the run ends
     float matchSeconds = 0;         ///< with autoplay: each match's length, 0: the level's
-    std::ostream* trace = nullptr;  ///< with autoplay: the run's trace (match_trace.h)
-    PlayChoice play;                ///< the level to start at, the number of guys
+    std::ostream* trace = nullptr;  ///< the run's trace (match_trace.h)
+    // Writes the run's input, a person's or the autopilot's (input_tape.h); or null.
+    TapeRecorder* record = nullptr;
+    // A recorded run played back in the window (no input of its own, as with autoplay);
+    // or null. Its settings replace seed, matches, matchSeconds and play.
+    const Tape* tape = nullptr;
+    PlayChoice play;  ///< the level to start at, the number of guys
     // For this run only, over the stored settings; 0 / none keeps them.
     int width = 0, height = 0;
     std::optional<bool> fullscreen;

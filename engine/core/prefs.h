@@ -35,8 +35,11 @@ class PrefsStore {
 
     const std::filesystem::path& file() const { return file_; }  ///< empty: in memory
 
-  private:
     using Value = std::variant<int, float, std::string>;
+    // Every value by key, for a copy of the store (a recorded run keeps what it started from).
+    const std::map<std::string, Value, std::less<>>& values() const { return values_; }
+
+  private:
     void Load();
     void Save() const;
 

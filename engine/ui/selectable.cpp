@@ -84,11 +84,14 @@ void ButtonClickedEvent::Invoke() {
 }
 
 void Button::OnPointerClick(const PointerEventData&) {
-    if (IsInteractable()) onClick_.Invoke();
+    if (!IsInteractable()) return;
+    if (Clicked) Clicked(*this);
+    onClick_.Invoke();
 }
 
 bool Button::Press() {
     if (!isActiveAndEnabled() || !IsInteractable()) return false;
+    if (Clicked) Clicked(*this);
     onClick_.Invoke();
     return true;
 }

@@ -97,6 +97,10 @@ class Button : public Selectable, public PointerClickHandler {
   public:
     ButtonClickedEvent& onClick() { return onClick_; }
 
+    // Told of every click and press, just before the button sends it: a recorded run keeps
+    // which buttons its player pressed. The game never sets it.
+    static inline std::function<void(Button&)> Clicked;
+
     // A click, when interactable.
     void OnPointerClick(const PointerEventData& eventData) override;
     // What a key that submits the page does: the click without the pointer, when active and

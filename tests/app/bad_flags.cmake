@@ -43,6 +43,25 @@ expect(2 "Cannot write the trace file ${root}/file/trace.jsonl: Not a directory"
   --window --trace ${root}/file/trace.jsonl)
 expect(2 "Cannot save screenshots in ${root}/file: Not a directory"
   --window --screenshot-dir ${root}/file)
+# A batch's flags: at least one worker, a stats file that can be made, and nothing that
+# belongs to one run alone.
+expect(2 "--jobs: Value 0 not in range 1 to 1024" --headless --matches 2 --jobs 0)
+expect(2 "Cannot write the stats file ${root}/missing/stats.json: No such file or directory"
+  --headless --matches 2 --jobs 2 --stats ${root}/missing/stats.json)
+expect(2 "Cannot write the stats file ${root}/folder: Is a directory"
+  --headless --stats ${root}/folder)
+expect(2 "--jobs cannot go with --trace: each match of a batch is a headless run of its own"
+  --headless --matches 2 --jobs 2 --trace ${root}/trace.jsonl)
+expect(2 "--jobs cannot go with --window" --window --matches 2 --jobs 2)
+expect(2 "--record is for one run of the game, not a batch"
+  --headless --matches 2 --jobs 2 --record ${root}/tape.jsonl)
+expect(2 "Cannot write the record file ${root}/missing/tape.jsonl: No such file or directory"
+  --headless --record ${root}/missing/tape.jsonl)
+expect(2 "Cannot read the replay file ${root}/missing.jsonl: No such file or directory"
+  --replay ${root}/missing.jsonl)
+expect(2 "--trace - and --stats - cannot both take standard output"
+  --headless --trace - --stats -)
+
 # A folder the user may not write into; root may write anywhere, so there it proves nothing.
 execute_process(COMMAND ${CMAKE_COMMAND} -E touch ${root}/locked/probe RESULT_VARIABLE privileged)
 if(NOT privileged EQUAL 0)
