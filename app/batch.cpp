@@ -39,8 +39,9 @@ void CloseFd(int& fd) {
 // Starts the worker of match `index`; false with `why` when the system refuses.
 bool Start(const BatchOptions& options, int index, Worker& worker, std::string& why) {
     const uint64_t seed = options.firstSeed + static_cast<uint64_t>(index);
-    std::vector<std::string> args{options.executable, "--headless", "--seed", std::to_string(seed),
-                                  "--matches", "1", "--quiet", "--stats", "-"};
+    std::vector<std::string> args{
+        options.executable, "--headless", "--seed", std::to_string(seed), "--matches", "1",
+        "--quiet",          "--stats",    "-"};
     args.insert(args.end(), options.flags.begin(), options.flags.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -61,8 +62,8 @@ bool Start(const BatchOptions& options, int index, Worker& worker, std::string& 
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    const int failed =
-        posix_spawn(&worker.pid, options.executable.c_str(), &actions, nullptr, argv.data(), environ);
+    const int failed = posix_spawn(&worker.pid, options.executable.c_str(), &actions, nullptr,
+                                   argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     close(err[1]);

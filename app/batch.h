@@ -20,12 +20,12 @@
 namespace app {
 
 struct BatchOptions {
-    std::string executable;           ///< the game's executable the workers run
-    std::vector<std::string> flags;   ///< given to every match (--match-seconds, --level, ...)
-    uint64_t firstSeed = 0;           ///< match i plays firstSeed + i (wrapping past 2^64 - 1)
-    int matches = 1;                  ///< [Limit: >= 1]
-    int jobs = 1;                     ///< workers at once [Limit: >= 1]
-    bool progress = false;            ///< draw a progress bar on `progressOut`
+    std::string executable;          ///< the game's executable the workers run
+    std::vector<std::string> flags;  ///< given to every match (--match-seconds, --level, ...)
+    uint64_t firstSeed = 0;          ///< match i plays firstSeed + i (wrapping past 2^64 - 1)
+    int matches = 1;                 ///< [Limit: >= 1]
+    int jobs = 1;                    ///< workers at once [Limit: >= 1]
+    bool progress = false;           ///< draw a progress bar on `progressOut`
 };
 
 struct BatchResult {

@@ -121,11 +121,9 @@ class Director : public engine::Component, public engine::FrameSystem {
     void Update() override {
         if (done) return;
         ++frames_;
-        if (tapeFrame) {
-            // What the recorded run pressed in this frame, here where its runner pressed.
+        // What the recorded run's runner pressed in this frame, here where it pressed.
+        if (tapeFrame)
             for (const auto& [page, event] : tapeFrame->sends) Send(page.c_str(), event.c_str());
-            for (const std::string& path : tapeFrame->clicks) Click(path);
-        }
         // A person takes the time they like: only the autopilot's run is watched for stalls.
         if (!Autoplayed()) return;
         switch (phase_) {
@@ -148,6 +146,13 @@ class Director : public engine::Component, public engine::FrameSystem {
                 }
                 break;
         }
+    }
+
+    // The buttons a person pressed in the recorded frame, in the systems' update step where
+    // the window's keys press them (this system comes right after the window's screens).
+    void OnUpdate(float) override {
+        if (done || !tapeFrame) return;
+        for (const std::string& path : tapeFrame->clicks) Click(path);
     }
 
     void LateUpdate() override {

@@ -52,16 +52,15 @@ std::string TextOf(const Json& v, const char* key) {
 
 TapeHeader ReadHeader(const Json& line) {
     if (!line.is_object() || line.value("tape", "") != kTapeKind)
-        throw Broken(fmt::format("expected the header, a JSON object with \"tape\": \"{}\"",
-                                 kTapeKind));
+        throw Broken(
+            fmt::format("expected the header, a JSON object with \"tape\": \"{}\"", kTapeKind));
     TapeHeader h;
     h.version = TextOf(Need(line, "version", "the build version"), "version");
     const Json& seed = Need(line, "seed", "a whole number");
     if (!seed.is_number_unsigned()) throw Broken("expected \"seed\" to be a whole number >= 0");
     h.seed = seed.get<uint64_t>();
     const Json& matches = Need(line, "matches", "a whole number >= 1");
-    if (!matches.is_number_integer() || matches.get<int64_t>() < 1 ||
-        matches.get<int64_t>() > 1000)
+    if (!matches.is_number_integer() || matches.get<int64_t>() < 1 || matches.get<int64_t>() > 1000)
         throw Broken("expected \"matches\" to be a whole number from 1 to 1000");
     h.matches = matches.get<int>();
     h.matchSeconds = FloatOf(Need(line, "matchSeconds", "a number >= 0"), "matchSeconds");
@@ -71,9 +70,11 @@ TapeHeader ReadHeader(const Json& line) {
     if (!guys.is_number_integer() || guys.get<int64_t>() < 0 || guys.get<int64_t>() > 1000)
         throw Broken("expected \"guys\" to be a whole number from 0 to 1000");
     h.play.guys = guys.get<int>();
-    const std::string driver = TextOf(Need(line, "driver", "\"autopilot\" or \"person\""), "driver");
+    const std::string driver =
+        TextOf(Need(line, "driver", "\"autopilot\" or \"person\""), "driver");
     if (driver != "autopilot" && driver != "person")
-        throw Broken("expected \"driver\" to be \"autopilot\" or \"person\", not " + Quoted(driver));
+        throw Broken("expected \"driver\" to be \"autopilot\" or \"person\", not " +
+                     Quoted(driver));
     h.person = driver == "person";
     const Json& prefs = Need(line, "prefs", "an object");
     if (!prefs.is_object()) throw Broken("expected \"prefs\" to be an object");
@@ -147,7 +148,8 @@ std::optional<Tape> ReadTape(const std::string& path, const std::string& version
         for (std::string text; std::getline(in, text);) {
             ++number;
             const Json line = Json::parse(text, nullptr, false);
-            if (line.is_discarded()) throw Broken("expected one JSON object, not " + Quoted(text.substr(0, 40)));
+            if (line.is_discarded())
+                throw Broken("expected one JSON object, not " + Quoted(text.substr(0, 40)));
             if (number == 1) {
                 tape.header = ReadHeader(line);
                 if (tape.header.version != version) {

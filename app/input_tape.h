@@ -50,7 +50,7 @@ struct TapeHeader {
     int matches = 1;
     float matchSeconds = 0;
     PlayChoice play;
-    bool person = false;      ///< "driver": "person" rather than "autopilot"
+    bool person = false;       ///< "driver": "person" rather than "autopilot"
     std::string prefs = "{}";  ///< a JSON object of key to number or text
 };
 

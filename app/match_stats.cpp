@@ -133,7 +133,8 @@ class TraceStats::Lines : public std::streambuf {
 };
 
 TraceStats::TraceStats(std::ostream* next)
-    : lines_(std::make_unique<Lines>(next)), stream_(std::make_unique<std::ostream>(lines_.get())) {}
+    : lines_(std::make_unique<Lines>(next)),
+      stream_(std::make_unique<std::ostream>(lines_.get())) {}
 
 TraceStats::~TraceStats() = default;
 
@@ -157,18 +158,20 @@ std::vector<MatchStats> TraceStats::Matches(const HeadlessResult& result, uint64
 namespace {
 
 Json GuyJson(const GuyStats& g) {
-    return Json{{"guy", g.guy},       {"name", g.name},
-                {"npc", g.npc},       {"score", g.score},
-                {"knocks", g.knocks}, {"deliveries", g.deliveries},
+    return Json{{"guy", g.guy},       {"name", g.name},     {"npc", g.npc},
+                {"score", g.score},   {"knocks", g.knocks}, {"deliveries", g.deliveries},
                 {"deaths", g.deaths}, {"place", g.place}};
 }
 
 Json MatchObject(const MatchStats& m) {
     Json guys = Json::array();
     for (const GuyStats& g : m.guys) guys.push_back(GuyJson(g));
-    return Json{{"seed", m.seed},       {"match", m.match},
-                {"level", m.level},     {"seconds", m.seconds},
-                {"playerPlace", m.playerPlace}, {"guys", std::move(guys)}};
+    return Json{{"seed", m.seed},
+                {"match", m.match},
+                {"level", m.level},
+                {"seconds", m.seconds},
+                {"playerPlace", m.playerPlace},
+                {"guys", std::move(guys)}};
 }
 
 // The value at `key` of `object`, or a refusal naming it.
@@ -180,8 +183,8 @@ T Field(const Json& object, const char* key, const char* where) {
     try {
         return it->template get<T>();
     } catch (const Json::exception&) {
-        throw std::runtime_error(std::string(where) + ": \"" + key + "\" is " +
-                                 it->type_name() + ", of the wrong type");
+        throw std::runtime_error(std::string(where) + ": \"" + key + "\" is " + it->type_name() +
+                                 ", of the wrong type");
     }
 }
 
@@ -252,14 +255,14 @@ std::string StatsJson(const std::vector<MatchStats>& matches) {
     }
     Json placeCounts = Json::object();
     for (const auto& [place, count] : places) placeCounts[std::to_string(place)] = count;
-    Json summary{{"matches", matches.size()},
-                 {"score", Spread(scores)},
-                 {"playerScore", Spread(playerScores)},
-                 {"deliveriesPerMinute", Spread(deliveries)},
-                 {"knockDownsPerMinute", Spread(knocks)},
-                 {"playerPlaces", std::move(placeCounts)},
-                 {"playerWinShare",
-                  matches.empty() ? 0.0 : static_cast<double>(won) / matches.size()}};
+    Json summary{
+        {"matches", matches.size()},
+        {"score", Spread(scores)},
+        {"playerScore", Spread(playerScores)},
+        {"deliveriesPerMinute", Spread(deliveries)},
+        {"knockDownsPerMinute", Spread(knocks)},
+        {"playerPlaces", std::move(placeCounts)},
+        {"playerWinShare", matches.empty() ? 0.0 : static_cast<double>(won) / matches.size()}};
     Json all{{"matches", std::move(list)}, {"summary", std::move(summary)}};
     return all.dump(2) + "\n";
 }

@@ -40,7 +40,7 @@ struct MatchStats {
     uint64_t seed = 0;  ///< the seed of the run that played it
     int match = 1;      ///< its number in that run, from 1
     std::string level;
-    double seconds = 0;  ///< from its start to its end, in game time
+    double seconds = 0;          ///< from its start to its end, in game time
     std::vector<GuyStats> guys;  ///< by guy number
     int playerPlace = 0;         ///< the player's guy's place; 0 without one
 };

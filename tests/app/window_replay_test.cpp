@@ -33,8 +33,8 @@ TEST_F(WindowReplayTest, APersonsRecordedWindowRunReplaysHeadlessToItsTrace) {
     const std::string tapeFile = (dir_ / "tape.jsonl").string();
     // A press and its release a frame later, by the frame the press is pushed after.
     const std::vector<std::pair<int, SDL_Scancode>> presses{
-        {20, SDL_SCANCODE_RETURN},  // the start page's button
-        {300, SDL_SCANCODE_SPACE},  // a jump
+        {20, SDL_SCANCODE_RETURN},   // the start page's button
+        {300, SDL_SCANCODE_SPACE},   // a jump
         {320, SDL_SCANCODE_ESCAPE},  // pause ...
         {350, SDL_SCANCODE_ESCAPE},  // ... and play on
     };
