@@ -286,13 +286,11 @@ HeadlessResult RunHeadless(const HeadlessOptions& options) {
     std::optional<PrivatePrefs> prefs;
     if (options.privatePrefs) prefs.emplace(options.prefs);
     AnalyticsRun analytics;
-    // A person's window goes on from the process's own start, as it always has (the
-    // executable seeded the random source with options.seed before anything drew from it).
-    if (options.driver != Driver::Person) {
-        engine::Random::InitState(options.seed);
-        Database::UserNames::names = Database::UserNames::storedNames;
-        Database::UserNames::nameList.clear();
-    }
+    // Whoever drives, the run starts where its seed says: a person's recorded game then
+    // replays from the same draws and nicknames.
+    engine::Random::InitState(options.seed);
+    Database::UserNames::names = Database::UserNames::storedNames;
+    Database::UserNames::nameList.clear();
 
     engine::World& world = engine::World::Get();
     engine::GameObject& run = world.CreateObject("Headless");

@@ -137,6 +137,7 @@ class WindowTest : public ::testing::Test {
     app::WindowRunOptions ByHand(uint64_t seed) const {
         engine::Random::InitState(seed);
         app::WindowRunOptions o;
+        o.seed = seed;
         o.fixedFrames = true;
         o.width = kHandWidth;
         o.height = kHandHeight;

@@ -2,6 +2,7 @@
 // press the start page's button, jump and pause), plays again headless from its tape to the
 // same trace, byte for byte.
 
+#include <functional>
 #include <sstream>
 
 #include "app/headless.h"
@@ -25,15 +26,43 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
     }
 }
 
-using WindowReplayTest = WindowTest;
+// How the person presses the start page's button, after the frame given.
+struct Start {
+    const char* how;
+    std::function<void(int frame)> press;
+};
 
-TEST_F(WindowReplayTest, APersonsRecordedWindowRunReplaysHeadlessToItsTrace) {
+class WindowReplayTest : public WindowTest, public ::testing::WithParamInterface<Start> {};
+
+// The start button stands 60 of the page's 720 units below its centre.
+const Vector2 kStartButton{kHandWidth / 2.0f, kHandHeight / 2.0f + 60.0f * kHandHeight / 720.0f};
+
+INSTANTIATE_TEST_SUITE_P(Ways, WindowReplayTest,
+                         ::testing::Values(Start{"Enter",
+                                                 [](int frame) {
+                                                     if (frame == 20)
+                                                         PushKey(SDL_KEYDOWN, SDL_SCANCODE_RETURN);
+                                                     if (frame == 21)
+                                                         PushKey(SDL_KEYUP, SDL_SCANCODE_RETURN);
+                                                 }},
+                                           Start{"AClick",
+                                                 [](int frame) {
+                                                     if (frame == 20)
+                                                         PushMouse(SDL_MOUSEBUTTONDOWN,
+                                                                   kStartButton);
+                                                     if (frame == 21)
+                                                         PushMouse(SDL_MOUSEBUTTONUP, kStartButton);
+                                                 }}),
+                         [](const ::testing::TestParamInfo<Start>& info) {
+                             return std::string(info.param.how);
+                         });
+
+TEST_P(WindowReplayTest, APersonsRecordedWindowRunReplaysHeadlessToItsTrace) {
     constexpr uint64_t kSeed = 7;
     constexpr int kLastFrame = 420;
     const std::string tapeFile = (dir_ / "tape.jsonl").string();
     // A press and its release a frame later, by the frame the press is pushed after.
     const std::vector<std::pair<int, SDL_Scancode>> presses{
-        {20, SDL_SCANCODE_RETURN},   // the start page's button
         {300, SDL_SCANCODE_SPACE},   // a jump
         {320, SDL_SCANCODE_ESCAPE},  // pause ...
         {350, SDL_SCANCODE_ESCAPE},  // ... and play on
@@ -43,7 +72,6 @@ TEST_F(WindowReplayTest, APersonsRecordedWindowRunReplaysHeadlessToItsTrace) {
         {90, 180, SDL_SCANCODE_D}, {200, 290, SDL_SCANCODE_W}, {230, 290, SDL_SCANCODE_A}};
 
     app::WindowRunOptions o = ByHand(kSeed);
-    o.seed = kSeed;
     std::ostringstream windowed;
     o.trace = &windowed;
     app::TapeRecorder recorder;
@@ -56,6 +84,7 @@ TEST_F(WindowReplayTest, APersonsRecordedWindowRunReplaysHeadlessToItsTrace) {
     o.record = &recorder;
     bool started = false;
     o.onFrame = [&](int frame) {
+        GetParam().press(frame);
         for (const auto& [at, key] : presses) {
             if (frame == at) PushKey(SDL_KEYDOWN, key);
             if (frame == at + 1) PushKey(SDL_KEYUP, key);
@@ -70,7 +99,7 @@ TEST_F(WindowReplayTest, APersonsRecordedWindowRunReplaysHeadlessToItsTrace) {
     SKIP_WITHOUT_A_WINDOW(status = Play(o));
     ASSERT_EQ(status, 0) << why;
     ASSERT_TRUE(recorder.Close()) << recorder.error();
-    ASSERT_TRUE(started) << "Enter did not start the match";
+    ASSERT_TRUE(started) << GetParam().how << " did not start the match";
     ResetGame();
 
     std::string error;
