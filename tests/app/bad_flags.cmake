@@ -84,4 +84,9 @@ expect(1 "cannot write the analytics file /dev/full: No space left on device"
 if(last_out MATCHES "Match 1")
   message(SEND_ERROR "the run with its events on /dev/full played a whole match:\n${last_out}")
 endif()
+expect(1 "cannot write the record file /dev/full: No space left on device"
+  --headless --record /dev/full --match-seconds 20)
+if(last_out MATCHES "Match 1")
+  message(SEND_ERROR "the run recording into /dev/full played a whole match:\n${last_out}")
+endif()
 file(CHMOD ${root}/locked PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
