@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <variant>
@@ -138,8 +139,10 @@ std::string StoredPrefsJson() {
 std::optional<Tape> ReadTape(const std::string& path, const std::string& version,
                              std::string& error) {
     std::ifstream in(path);
-    if (!in) {
-        error = fmt::format("Cannot read the replay file {}: {}", path, std::strerror(errno));
+    std::error_code folder;
+    if (!in || std::filesystem::is_directory(path, folder)) {
+        error = fmt::format("Cannot read the replay file {}: {}", path,
+                            in ? std::strerror(EISDIR) : std::strerror(errno));
         return std::nullopt;
     }
     Tape tape;

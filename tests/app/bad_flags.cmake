@@ -59,6 +59,7 @@ expect(2 "Cannot write the record file ${root}/missing/tape.jsonl: No such file 
   --headless --record ${root}/missing/tape.jsonl)
 expect(2 "Cannot read the replay file ${root}/missing.jsonl: No such file or directory"
   --replay ${root}/missing.jsonl)
+expect(2 "Cannot read the replay file ${root}/folder: Is a directory" --replay ${root}/folder)
 expect(2 "--trace - and --stats - cannot both take standard output"
   --headless --trace - --stats -)
 

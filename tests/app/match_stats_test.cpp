@@ -4,8 +4,6 @@
 
 #include "app/match_stats.h"
 
-#include "app/batch.h"
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "app/batch.h"
 
 namespace {
 
@@ -165,8 +165,9 @@ TEST(ProgressLineTest, SaysTheMatchesDoneTheirRateAndTheTimeLeft) {
               "[..............................] 0/10 matches, 0.0 a second, -- left");
     EXPECT_EQ(app::ProgressLine(5, 10, 2.5),
               "[###############...............] 5/10 matches, 2.0 a second, 3 s left");
-    EXPECT_EQ(app::ProgressLine(1, 100, 2), "[..............................] 1/100 matches, "
-                                             "0.5 a second, 3:18 min left");
+    EXPECT_EQ(app::ProgressLine(1, 100, 2),
+              "[..............................] 1/100 matches, "
+              "0.5 a second, 3:18 min left");
 }
 
 }  // namespace
