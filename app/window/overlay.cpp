@@ -41,10 +41,9 @@ std::string PlainText(const std::string& text) {
 
 }  // namespace
 
-PauseAction Overlay::Draw(const OverlayFrame& frame) {
+void Overlay::Draw(const OverlayFrame& frame) {
     DrawJoystick(frame);
     if (frame.debug) DrawDebug(frame);
-    return frame.paused ? DrawPause(frame) : PauseAction::None;
 }
 
 void Overlay::DrawJoystick(const OverlayFrame& frame) {
@@ -62,21 +61,6 @@ void Overlay::DrawJoystick(const OverlayFrame& frame) {
         draw.AddCircle(point(v.center), v.radius * k, IM_COL32(255, 255, 255, 140), 48, 3);
         draw.AddCircleFilled(point(v.knob), v.radius * k * 0.42f, IM_COL32(255, 255, 255, 170), 32);
     }
-}
-
-PauseAction Overlay::DrawPause(const OverlayFrame& frame) {
-    PauseAction action = PauseAction::None;
-    ImGui::SetNextWindowPos(ImVec2(frame.screen.x / 2, frame.screen.y / 2), ImGuiCond_Always,
-                            ImVec2(0.5f, 0.5f));
-    ImGui::Begin("Paused", nullptr,
-                 ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize |
-                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove);
-    const ImVec2 button(220, 0);
-    if (ImGui::Button("Resume", button)) action = PauseAction::Resume;
-    if (ImGui::Button("Restart match", button)) action = PauseAction::Restart;
-    if (ImGui::Button("Quit", button)) action = PauseAction::Quit;
-    ImGui::End();
-    return action;
 }
 
 void Overlay::DrawDebug(const OverlayFrame& frame) {

@@ -1,10 +1,9 @@
 #pragma once
 // What the window draws over the arena with Dear ImGui, over the scene's own UI (which the
-// engine's UI renderer draws): the floating joystick, the
-// pause menu, and the debug overlay (F3).
+// engine's UI renderer draws): the floating joystick and the debug overlay (F3), a
+// developer's tool. The pause menu is the engine UI's (pause_menu.h).
 //
-// Every drawing reads the game; the only thing it changes is what the pause menu's choices
-// ask for, which come back as an Action for the window loop to carry out.
+// Every drawing reads the game and changes nothing.
 
 #include <functional>
 #include <optional>
@@ -34,13 +33,10 @@ class WorldLines {
                          const engine::Quaternion& rotation, const engine::Color& color) = 0;
 };
 
-enum class PauseAction { None, Resume, Restart, Quit };
-
 struct OverlayFrame {
     engine::Vector2 screen{1280, 720};  // ImGui's units (screen points)
     float pixelsPerPoint = 1;           // the drawable's pixels per point
     WorldToScreen toScreen;
-    bool paused = false;
     bool debug = false;
     double framesPerSecond = 0;
     const engine::UiRenderer* ui = nullptr;  // its costs, for the debug overlay
@@ -48,14 +44,13 @@ struct OverlayFrame {
 
 class Overlay {
   public:
-    // Inside an ImGui frame. Returns what the pause menu asked for.
-    PauseAction Draw(const OverlayFrame& frame);
+    // Inside an ImGui frame.
+    void Draw(const OverlayFrame& frame);
     // The debug overlay's shapes in the world (F3), before the renderer draws the frame.
     static void DrawWorldDebug(WorldLines& lines);
 
   private:
     void DrawJoystick(const OverlayFrame& frame);
-    PauseAction DrawPause(const OverlayFrame& frame);
     void DrawDebug(const OverlayFrame& frame);
 };
 

@@ -20,6 +20,8 @@
 #include "app/window/cue_player.h"
 #include "app/window/name_labels.h"
 #include "app/window/overlay.h"
+#include "app/window/pause_menu.h"
+#include "app/window/score_pops.h"
 #include "app/window/screens.h"
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
@@ -160,8 +162,6 @@ class Presenter {
         ImGui::CreateContext();
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
-        // The pause menu answers a gamepad's d-pad and A as it answers the mouse.
-        io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
         if (std::filesystem::exists(kFont)) io.Fonts->AddFontFromFileTTF(kFont, 20.0f);
         ImGui_ImplSDL2_InitForOpenGL(window_->sdlWindow(), window_->glContext());
         ImGui_ImplOpenGL3_Init("#version 330 core");
@@ -189,6 +189,7 @@ class Presenter {
     bool Present() {
         sound_.Frame();
         AddNameLabels();
+        pops_.Frame();
         bool running = window_->PollEvents([this](const SDL_Event& e) { Event(e); });
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
@@ -205,11 +206,12 @@ class Presenter {
             return engine::Vector2(p->x / pixelsPerPoint, screen.y - p->y / pixelsPerPoint);
         };
         frame.pixelsPerPoint = pixelsPerPoint;
-        frame.paused = paused_;
         frame.debug = shapes_.on;
         frame.framesPerSecond = fps_;
         frame.ui = ui_.get();
-        switch (overlay_.Draw(frame)) {
+        overlay_.Draw(frame);
+        menu_.Frame();
+        switch (menu_.TakeAction()) {
             case PauseAction::Resume:
                 Pause(false);
                 break;
@@ -308,12 +310,18 @@ class Presenter {
             !Scripted())
             Pause(!paused_);
         if (Scripted()) return;
-        // A press on the pause menu or the debug overlay is not the game's; a press on the
-        // scene's own UI is, and the UI's raycasts keep it from the joystick.
+        // A press on the debug overlay is not the game's; a press on the scene's own UI is,
+        // and the UI's raycasts keep it from the joystick.
         const ImGuiIO& io = ImGui::GetIO();
         const bool mouse = e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_FINGERDOWN;
         if (mouse && io.WantCaptureMouse) return;
-        if (!paused_) input_.HandleEvent(e);
+        if (!paused_) {
+            input_.HandleEvent(e);
+            return;
+        }
+        // Paused: the pointer reaches the menu (which covers the screen), the keys only it.
+        if (const std::optional<MenuKey> key = MenuKeyOf(e)) menu_.Key(*key);
+        if (IsPointerEvent(e)) input_.HandleEvent(e);
     }
 
     void Pause(bool on) {
@@ -321,7 +329,10 @@ class Presenter {
         paused_ = on;
         if (options_.record) options_.record->Pause(on);
         engine::Time::timeScale(on ? 0.0f : 1.0f);
-        if (on) engine::Input::QueueReleaseAll();
+        // Either way nothing held goes on: not the game's keys into the menu, not a press
+        // that ended on Resume into the game.
+        engine::Input::QueueReleaseAll();
+        menu_.Show(on);
     }
 
     void Restart() {
@@ -375,6 +386,8 @@ class Presenter {
     DebugShapes shapes_;
     Screens screens_;
     Overlay overlay_;
+    PauseMenu menu_;
+    ScorePops pops_;
     CuePlayer sound_;
     bool imgui_ = false;
     bool paused_ = false;

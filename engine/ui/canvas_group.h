@@ -27,4 +27,10 @@ class CanvasGroup : public UIBehaviour {
     float alpha_ = 1;
 };
 
+class Transform;
+
+// Whether the CanvasGroups on `from` and above let its elements answer the pointer: none of
+// them is switched off up to the first that ignores its parents.
+bool GroupsAllowInteraction(const Transform& from);
+
 }  // namespace engine

@@ -91,7 +91,7 @@ void EventSystem::OnEnable() {
 
 void EventSystem::OnDisable() {
     Remove<EventSystem>(*this);
-    entered_ = pressed_ = upTarget_ = clickTarget_ = nullptr;
+    entered_ = pressed_ = upTarget_ = clickTarget_ = dragTarget_ = nullptr;
     pressing_ = false;
 }
 
@@ -148,12 +148,21 @@ void EventSystem::Process() {
     // Held with both edges in one frame: the release ended the last press and a new one began.
     const bool releaseFirst = press.wentUp && press.wentDown && press.held;
     if (releaseFirst) Release(data);
+    // A press still held from an earlier frame: the element it went down on follows the
+    // pointer before a release this frame ends the press.
+    if (pressing_ && !press.wentDown && at != dragAt_) {
+        dragAt_ = at;
+        Send<PointerDragHandler>(dragTarget_.Get(), "OnDrag",
+                                 [&](PointerDragHandler& h) { h.OnDrag(data); });
+    }
     if (press.wentDown) {
         GameObject* hit = FirstHit(press.pressPosition, data);
         data.position = at;
         pressed_ = Nearest<PointerDownHandler>(hit);
         upTarget_ = Nearest<PointerUpHandler>(hit);
         clickTarget_ = Nearest<PointerClickHandler>(hit);
+        dragTarget_ = Nearest<PointerDragHandler>(hit);
+        dragAt_ = press.pressPosition;
         pressing_ = true;
         data.pointerPress = pressed_ ? pressed_ : clickTarget_;
         Send<PointerDownHandler>(pressed_.Get(), "OnPointerDown",
@@ -173,7 +182,7 @@ void EventSystem::Release(PointerEventData& data) {
     if (GameObject* click = clickTarget_.Get(); click && over == click)
         Send<PointerClickHandler>(click, "OnPointerClick",
                                   [&](PointerClickHandler& h) { h.OnPointerClick(data); });
-    pressed_ = upTarget_ = clickTarget_ = nullptr;
+    pressed_ = upTarget_ = clickTarget_ = dragTarget_ = nullptr;
     data.pointerPress = nullptr;
 }
 

@@ -12,6 +12,8 @@
 // order:
 //   - exit to the element the pointer left, then enter to the one it is now over;
 //   - down where the press landed (at the press position);
+//   - drag to the element the press found (the nearest with a drag handler) in every later
+//     frame the pointer moves while the press is held, wherever the pointer is;
 //   - up to the element that took the down, when it is released anywhere;
 //   - click after the up, when the release is over the element whose click handler the
 //     press found: a press dragged off a button and let go elsewhere clicks nothing.
@@ -84,6 +86,8 @@ class EventSystem : public Component {
     Ref<GameObject> pressed_;  // took the down
     Ref<GameObject> upTarget_;
     Ref<GameObject> clickTarget_;
+    Ref<GameObject> dragTarget_;
+    Vector2 dragAt_{0, 0};  // where the pointer was at the press or the last drag
     bool pressing_ = false;
     std::vector<RaycastResult> hits_;  // kept: no allocation a frame
 };

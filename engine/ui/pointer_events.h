@@ -36,6 +36,15 @@ class PointerUpHandler {
     virtual void OnPointerUp(const PointerEventData& eventData) = 0;
 };
 
+// The pointer moving while a press that went down on the element (or under it, when it is
+// the nearest ancestor with this handler) is held: once a frame in which it moved, with the
+// pointer's position then, until the release.
+class PointerDragHandler {
+  public:
+    virtual ~PointerDragHandler() = default;
+    virtual void OnDrag(const PointerEventData& eventData) = 0;
+};
+
 // A press and a release on the same element.
 class PointerClickHandler {
   public:

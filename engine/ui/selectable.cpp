@@ -20,15 +20,7 @@ Color Towards(const Color& from, const Color& to, float t) {
 }  // namespace
 
 bool Selectable::IsInteractable() const {
-    if (!interactable) return false;
-    for (const Transform* t = &transform(); t; t = t->parent())
-        for (const auto& c : t->gameObject().components())
-            if (const auto* group = dynamic_cast<const CanvasGroup*>(c.get());
-                group && group->enabled()) {
-                if (!group->interactable) return false;
-                if (group->ignoreParentGroups) return true;
-            }
-    return true;
+    return interactable && GroupsAllowInteraction(transform());
 }
 
 void Selectable::UpdateVisual(float realSeconds, bool groupsAllow) {

@@ -1,8 +1,12 @@
 #include "engine/ui/slider.h"
 
 #include <algorithm>
+#include <array>
 
 #include "engine/scene/fields.h"
+#include "engine/scene/game_object.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
 #include "engine/ui/rect_transform.h"
 
 namespace engine {
@@ -46,6 +50,47 @@ float Slider::normalizedValue() const {
     return range == 0 ? 0.0f : (value_ - minValue_) / range;
 }
 
+void Slider::normalizedValue(float t) {
+    value(minValue_ + (maxValue_ - minValue_) * std::clamp(t, 0.0f, 1.0f));
+}
+
+bool Slider::IsInteractable() const {
+    return interactable && GroupsAllowInteraction(transform());
+}
+
+std::optional<float> Slider::ValueAt(Vector2 screen) const {
+    for (const Transform* t = &transform(); t; t = t->parent())
+        if (const auto* canvas = t->gameObject().GetComponent<Canvas>();
+            canvas && canvas->renderMode == RenderMode::WorldSpace)
+            return std::nullopt;
+    const RectTransform* fill = fillRect.Get();
+    const Transform* area =
+        fill && fill->transform().parent() ? fill->transform().parent() : &transform();
+    const auto* rect = area->gameObject().GetComponent<RectTransform>();
+    if (!rect) return std::nullopt;
+    // An overlay canvas's world is the screen, in pixels from the bottom left.
+    const std::array<Vector3, 4> c = rect->GetWorldCorners();  // bottom left, top left, ...
+    const bool horizontal =
+        direction == SliderDirection::LeftToRight || direction == SliderDirection::RightToLeft;
+    const float from = horizontal ? c[0].x : c[0].y;
+    const float to = horizontal ? c[2].x : c[1].y;
+    if (to - from <= 0) return std::nullopt;
+    float t = std::clamp(((horizontal ? screen.x : screen.y) - from) / (to - from), 0.0f, 1.0f);
+    if (direction == SliderDirection::RightToLeft || direction == SliderDirection::TopToBottom)
+        t = 1 - t;
+    return minValue_ + (maxValue_ - minValue_) * t;
+}
+
+void Slider::OnPointerDown(const PointerEventData& eventData) {
+    if (!IsInteractable()) return;
+    if (const std::optional<float> v = ValueAt(eventData.pressPosition)) value(*v);
+}
+
+void Slider::OnDrag(const PointerEventData& eventData) {
+    if (!IsInteractable()) return;
+    if (const std::optional<float> v = ValueAt(eventData.position)) value(*v);
+}
+
 void Slider::UpdateFill() const {
     RectTransform* fill = fillRect.Get();
     if (!fill) return;
@@ -71,6 +116,7 @@ void Slider::UpdateFill() const {
 }
 
 void Slider::Fields(FieldVisitor& v) {
+    v("interactable", interactable);
     v("minValue", minValue_);
     v("maxValue", maxValue_);
     v("value", value_);

@@ -4,12 +4,21 @@
 // layout gives the fill its share of the bar: the fill rectangle's anchors span the part of
 // its parent from the start of `direction` to normalizedValue, so an Image on it (a plain
 // panel, rounded or not, or a picture) shows the bar's fill.
+//
+// On an overlay canvas the pointer sets it: a press on the slider (or a child that takes
+// the pointer) puts the value where the press is along the fill's parent (the slider itself
+// without a fill), and dragging the held press moves it, also beyond the bar's ends, where
+// it stays at the end of the range. It answers only while interactable, as a button does.
+// A slider on a world-space canvas shows its value only.
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "engine/core/enum_names.h"
 #include "engine/core/handle.h"
+#include "engine/core/math.h"
+#include "engine/ui/pointer_events.h"
 #include "engine/ui/ui_behaviour.h"
 
 namespace engine {
@@ -40,8 +49,10 @@ struct EnumNames<SliderDirection> {
 
 class RectTransform;
 
-class Slider : public UIBehaviour {
+class Slider : public UIBehaviour, public PointerDownHandler, public PointerDragHandler {
   public:
+    // The pointer's say (a bar that only shows a value, a cooldown, may switch it off).
+    bool interactable = true;
     // Anchored by the layout to the value's share of its parent; none draws no fill.
     Ref<RectTransform> fillRect;
     SliderDirection direction = SliderDirection::LeftToRight;
@@ -57,6 +68,17 @@ class Slider : public UIBehaviour {
     void SetValueWithoutNotify(float v);
     // Where the value stands in the range, 0 to 1 (0 for an empty range).
     float normalizedValue() const;
+    // The value at normalized place t (clamped to 0 .. 1), telling the listeners if it changed.
+    void normalizedValue(float t);
+
+    // Its flag, and every CanvasGroup above that has a say.
+    bool IsInteractable() const;
+    // The value under a screen point (pixels, origin bottom-left) on an overlay canvas, by
+    // `direction` along the fill's parent; none on a world-space canvas or without a rectangle.
+    std::optional<float> ValueAt(Vector2 screen) const;
+
+    void OnPointerDown(const PointerEventData& eventData) override;
+    void OnDrag(const PointerEventData& eventData) override;
 
     SliderEvent& onValueChanged() { return onValueChanged_; }
 

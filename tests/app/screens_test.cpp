@@ -18,6 +18,9 @@
 #include <vector>
 
 #include "app/headless.h"
+#include "app/window/pause_menu.h"
+#include "engine/core/prefs.h"
+#include "engine/core/time.h"
 #include "engine/input/joystick.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
@@ -72,8 +75,7 @@ struct Box2 {
     bool empty() const { return right - left < 1 || bottom - top < 1; }
 };
 
-std::optional<Box2> OnScreen(std::string_view path) {
-    engine::Transform* t = Ui(path);
+std::optional<Box2> BoxOf(engine::Transform* t) {
     const auto* rect = t ? t->gameObject().GetComponent<engine::RectTransform>() : nullptr;
     const engine::Renderer* renderer = engine::RenderSystem::Get().renderer();
     if (!rect || !renderer) return std::nullopt;
@@ -82,6 +84,21 @@ std::optional<Box2> OnScreen(std::string_view path) {
     Box2 box{corners[0].x, height - corners[1].y, corners[2].x, height - corners[0].y};
     if (box.empty()) return std::nullopt;
     return box;
+}
+
+std::optional<Box2> OnScreen(std::string_view path) {
+    return BoxOf(Ui(path));
+}
+
+// The pause menu, while it is shown; an item of it by its path under the menu.
+engine::GameObject* Menu() {
+    engine::GameObject* menu = engine::World::Get().Find(app::kPauseMenu);
+    return menu && menu->activeInHierarchy() ? menu : nullptr;
+}
+
+std::optional<Box2> OnMenu(std::string_view path) {
+    engine::GameObject* menu = Menu();
+    return BoxOf(menu ? menu->transform().Find(path) : nullptr);
 }
 
 // The spread of brightness in a box of a picture: drawn text or rows make it wide, a flat
@@ -183,6 +200,22 @@ class Script {
         });
         Later(1 + hold, [this, at] {
             PushMouse(SDL_MOUSEBUTTONUP, at);
+            pressing_ = false;
+        });
+    }
+    // Pressed at `from`, moved to `to` over `frames` frames with the button held, released.
+    void Drag(Vector2 from, Vector2 to, int frames) {
+        Later(0, [from] { PushMotion(from); });
+        Later(1, [this, from] {
+            PushMouse(SDL_MOUSEBUTTONDOWN, from);
+            pressing_ = true;
+        });
+        for (int i = 1; i <= frames; ++i) {
+            const float t = static_cast<float>(i) / static_cast<float>(frames);
+            Later(1 + i, [from, to, t] { PushMouse(SDL_MOUSEMOTION, from + (to - from) * t); });
+        }
+        Later(2 + frames, [this, to] {
+            PushMouse(SDL_MOUSEBUTTONUP, to);
             pressing_ = false;
         });
     }
@@ -697,6 +730,163 @@ TEST_F(ScreensTest, TheHudShowsTheTimeTheLeadersAndThePlayersRebirthCountdown) {
               before = WhiteIn(board.picture, *dead.countBox);
     EXPECT_GT(white, before + 150)
         << "no countdown drawn: " << white << " white pixels, " << before << " before the death";
+}
+
+// ---------------------------------------------------------------- the pause menu
+
+bool Paused() {
+    return Menu() != nullptr && engine::Time::timeScale() == 0;
+}
+bool Playing() {
+    return Menu() == nullptr && engine::Time::timeScale() == 1;
+}
+// A point of the volume bar's track, `t` of the way along it.
+Vector2 OnTrack(float t) {
+    const std::optional<Box2> track = OnMenu("Panel/Volume/Slider/Track");
+    if (!track) return {-1, -1};
+    return {track->left + (track->right - track->left) * t, track->centre().y};
+}
+Vector2 MenuCentre(const char* path) {
+    const std::optional<Box2> box = OnMenu(path);
+    return box ? box->centre() : Vector2(-1, -1);
+}
+float StoredVolume() {
+    return engine::Prefs::GetFloat("volume", -1);
+}
+int StoredMute() {
+    return engine::Prefs::GetInt("mute", -1);
+}
+
+TEST_F(ScreensTest, EscPausesIntoAMenuWhoseSliderAndToggleSetThePreferencesAndResumeResumes) {
+    Script script;
+    // What the preferences held after each step, by its name.
+    std::map<std::string, float> volume;
+    std::map<std::string, int> mute;
+    const auto Note = [&](const std::string& what) {
+        volume[what] = StoredVolume();
+        mute[what] = StoredMute();
+    };
+    std::optional<Vector3> pausedAt;
+    std::string pausedClock, firstPausedClock;
+    float movedWhilePaused = 0;
+    bool clockWhilePaused = false, stickWhilePaused = false;
+    std::string resumedClock;
+    const auto guyAt = [] {
+        const PlayerBody* guy = PlayerController::Player.Get();
+        return guy ? std::optional<Vector3>(guy->transform().position()) : std::nullopt;
+    };
+    // Each pause from its first frame: the guy and the clock stand still in it.
+    bool wasPaused = false;
+    script.each = [&](int) {
+        const bool paused = Paused();
+        if (paused && !wasPaused) {
+            pausedAt = guyAt();
+            pausedClock = TextOf("HUD/Timer/Text");
+            if (firstPausedClock.empty()) firstPausedClock = pausedClock;
+        }
+        wasPaused = paused;
+        if (!paused) return;
+        if (const auto now = guyAt(); now && pausedAt)
+            movedWhilePaused = std::max(movedWhilePaused, glm::length(*now - *pausedAt));
+        clockWhilePaused = clockWhilePaused || TextOf("HUD/Timer/Text") != pausedClock;
+        stickWhilePaused = stickWhilePaused || StickShown();
+    };
+    script
+        .Then("the start page shows", Showing("StartPage"),
+              [&] { script.Click(CentreOf("StartPage/StartButton")); })
+        .Then("the HUD shows", Showing("HUD"))
+        .After("the match ran a while", 30, [&] { script.Key(SDL_SCANCODE_ESCAPE, 2); })
+        .Then(
+            "Esc pauses into the menu", [] { return Paused() && OnMenu("Panel/Resume"); },
+            [&] {
+                Note("paused");
+                pausedAt = guyAt();
+                pausedClock = TextOf("HUD/Timer/Text");
+                script.Click(OnTrack(0.25f));
+            })
+        .After("a click a quarter along the volume bar", 8,
+               [&] {
+                   Note("clicked the bar");
+                   script.Drag(OnTrack(0.1f), OnTrack(0.9f), 8);
+               })
+        .After("a drag along it to nine tenths", 16,
+               [&] {
+                   Note("dragged the bar");
+                   script.Click(MenuCentre("Panel/Mute"));
+               })
+        .After("a click on Mute", 8,
+               [&] {
+                   Note("clicked mute");
+                   script.Key(SDL_SCANCODE_DOWN, 2);
+               })
+        .After("Down: Restart", 4, [&] { script.Key(SDL_SCANCODE_DOWN, 2); })
+        .After("Down: the volume", 4, [&] { script.Key(SDL_SCANCODE_LEFT, 2); })
+        .After("Left lowers it", 4,
+               [&] {
+                   Note("left");
+                   script.Key(SDL_SCANCODE_DOWN, 2);
+               })
+        .After("Down: Mute", 4, [&] { script.Key(SDL_SCANCODE_RETURN, 2); })
+        .After("Enter flips it", 4,
+               [&] {
+                   Note("enter on mute");
+                   script.Click(MenuCentre("Panel/Resume"));
+               })
+        .Then("Resume resumes", Playing, {}, kFps)
+        .After("the match went on a while", 70,
+               [&] {
+                   resumedClock = TextOf("HUD/Timer/Text");
+                   script.Key(SDL_SCANCODE_ESCAPE, 2);
+               })
+        .Then(
+            "Esc pauses again", Paused, [&] { script.Key(SDL_SCANCODE_ESCAPE, 2); }, kFps)
+        .Then("and Esc resumes", Playing, {}, kFps);
+    PlayScript(script);
+    SKIP_WITHOUT_A_WINDOW(status);
+    ASSERT_EQ(status, 0) << why;
+
+    EXPECT_TRUE(script.stuck.empty()) << "never: " << script.stuck;
+    EXPECT_FLOAT_EQ(volume["paused"], -1) << "nothing stored before the menu was used";
+    EXPECT_NEAR(volume["clicked the bar"], 0.25f, 0.03f);
+    EXPECT_NEAR(volume["dragged the bar"], 0.9f, 0.03f);
+    EXPECT_EQ(mute["dragged the bar"], -1);
+    EXPECT_EQ(mute["clicked mute"], 1);
+    EXPECT_NEAR(volume["left"], 0.8f, 0.03f) << "Left on the volume takes a tenth off";
+    EXPECT_EQ(mute["enter on mute"], 0);
+    EXPECT_LT(movedWhilePaused, 0.01f) << "the player's guy moved while paused";
+    EXPECT_FALSE(clockWhilePaused) << "the level timer ran while paused";
+    EXPECT_FALSE(stickWhilePaused) << "a press on the menu took the stick";
+    EXPECT_NE(resumedClock, firstPausedClock) << "the timer did not go on after Resume";
+}
+
+TEST_F(ScreensTest, ThePauseMenusRestartStartsTheSceneAfreshAndQuitEndsTheRun) {
+    Script script;
+    int quitAt = -1, last = 0;
+    script.each = [&](int frame) { last = frame; };
+    script
+        .Then("the start page shows", Showing("StartPage"),
+              [&] { script.Click(CentreOf("StartPage/StartButton")); })
+        .Then("the HUD shows", Showing("HUD"), [&] { script.Key(SDL_SCANCODE_ESCAPE, 2); })
+        .Then(
+            "Esc pauses", [] { return Paused() && OnMenu("Panel/Restart"); },
+            [&] { script.Click(MenuCentre("Panel/Restart")); })
+        .Then(
+            "Restart brings back the start page and no match",
+            [] { return Playing() && Showing("StartPage")() && !GuyGameRunning(); }, {}, 2 * kFps)
+        .After("the new scene had a moment", 20, [&] { script.Key(SDL_SCANCODE_ESCAPE, 2); })
+        .Then(
+            "Esc pauses on the start page", [] { return Paused() && OnMenu("Panel/Quit"); },
+            [&] {
+                quitAt = script.frame();
+                script.Click(MenuCentre("Panel/Quit"));
+            })
+        .After("Quit had its time", 30);
+    PlayScript(script);
+    SKIP_WITHOUT_A_WINDOW(status);
+    ASSERT_EQ(status, 0) << why;
+
+    ASSERT_GT(quitAt, 0) << "never: " << script.stuck;
+    EXPECT_LT(last - quitAt, 10) << "the run went on after Quit";
 }
 
 }  // namespace

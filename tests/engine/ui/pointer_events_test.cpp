@@ -16,6 +16,7 @@
 #include "engine/ui/pointer.h"
 #include "engine/ui/rect_mask.h"
 #include "engine/ui/selectable.h"
+#include "engine/ui/slider.h"
 #include "engine/ui/toggle.h"
 #include "ui_fixture.h"
 
@@ -227,6 +228,85 @@ TEST_F(PointerEvents, ThePressedLookFollowsThePointer) {
     b.interactable = false;
     Frames();
     EXPECT_EQ(button->tint(), b.disabledColor);
+}
+
+// A volume bar at 1280 x 720: the slider spans x 440-840 (y 140-180), its fill's parent, the
+// bar proper, 460-820 inside it.
+struct SliderScript {
+    const char* what;
+    SliderDirection direction;
+    std::vector<Step> steps;
+    float value;  // after the steps, starting from 0.2
+    int changes;  // the listeners' calls
+};
+
+TEST_F(PointerEvents, ASliderTakesThePressesPlaceAndFollowsItsDragUntilTheRelease) {
+    coverGroup->gameObject().SetActive(false);
+    RectTransform& bar = Element("Volume", {.size = {400, 40}, .position = {0, -200}});
+    bar.gameObject().AddComponent<Image>();
+    Slider& slider = bar.gameObject().AddComponent<Slider>();
+    RectTransform& area =
+        Element("Area", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {-40, 0}}, &bar.transform());
+    slider.fillRect = &Element("Fill", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}}, &area.transform());
+    int changes = 0;
+    slider.onValueChanged().AddListener([&](float) { ++changes; });
+    Frames();  // laid out: a press hits what the last layout drew
+    const auto at = [](float x) { return Vector2{x, 160}; };
+    const SliderScript scripts[] = {
+        {"a press at the bar's start",
+         SliderDirection::LeftToRight,
+         {{Act::Down, at(460)}, {Act::Up, at(460)}},
+         0,
+         1},
+        {"a press at its middle, on the slider's own edge, at its end",
+         SliderDirection::LeftToRight,
+         {{Act::Down, at(640)},
+          {Act::Up, at(640)},
+          {Act::Down, at(450)},
+          {Act::Up, at(450)},
+          {Act::Down, at(820)},
+          {Act::Up, at(820)}},
+         1,
+         3},
+        {"dragged along, past the end, back, let go: it stays where it was let go",
+         SliderDirection::LeftToRight,
+         {{Act::Down, at(640)},
+          {Act::Move, at(730)},
+          {Act::Move, {1100, 600}},
+          {Act::Move, at(550)},
+          {Act::Up, at(550)},
+          {Act::Move, at(800)}},
+         0.25f,
+         4},
+        {"pressed beside it and moved onto it: nothing",
+         SliderDirection::LeftToRight,
+         {{Act::Down, at(300)}, {Act::Move, at(640)}, {Act::Up, at(640)}},
+         0.2f,
+         0},
+        {"right to left",
+         SliderDirection::RightToLeft,
+         {{Act::Down, at(550)}, {Act::Up, at(550)}},
+         0.75f,
+         1},
+    };
+    for (const SliderScript& s : scripts) {
+        SCOPED_TRACE(s.what);
+        slider.direction = s.direction;
+        slider.SetValueWithoutNotify(0.2f);
+        changes = 0;
+        Play(s.steps);
+        EXPECT_NEAR(slider.value(), s.value, 1e-4f);
+        EXPECT_EQ(changes, s.changes);
+        Play({{Act::Move, kOff}});
+    }
+
+    // The fill shows it; a group that is not interactable keeps the pointer from it.
+    slider.direction = SliderDirection::LeftToRight;
+    Play({{Act::Down, at(730)}, {Act::Up, at(730)}});
+    EXPECT_FLOAT_EQ(slider.fillRect->anchorMax.x, 0.75f);
+    bar.gameObject().AddComponent<CanvasGroup>().interactable = false;
+    Play({{Act::Down, at(460)}, {Act::Move, at(500)}, {Act::Up, at(500)}});
+    EXPECT_FLOAT_EQ(slider.value(), 0.75f);
 }
 
 }  // namespace
