@@ -19,19 +19,24 @@
 //                         atlas (a pulse of the timer at a size not seen yet) takes one
 //
 //   WholeFrame  the window's whole frame in the same match (30 s, measured from 2 s after its
-//               start to its end): the simulation, the UI step, the 3D picture built and
-//               submitted by the render step, then what the window adds after the frame (the
-//               name labels and score pops of new guys and points, the UI's quads built and
-//               submitted), all on the main thread, into an offscreen target of 1280 x 720;
-//               llvmpipe rasterizes on its own threads (as a GPU would) and each frame is
-//               finished before the next begins, outside the measure
+//               start to its end): the simulation with the UI step, what the window adds
+//               after it (the name labels and score pops of new guys and points), the 3D
+//               picture built and submitted (the render step's call, made after the frame
+//               to time it alone), the UI's quads built and submitted, all on the main
+//               thread, into an offscreen target of 1280 x 720. llvmpipe rasterizes on its
+//               own threads, as a GPU would, and each frame is finished outside the measure;
+//               its vertex work runs inside the GL calls on the main thread, which a GPU's
+//               driver would not do. Thread CPU time throughout:
 //     us_frame_cpu   the main thread's CPU a frame, all of the above (goal: under 2,000)
 //     us_frame_p99   the 99th percentile frame's
 //     us_frame_wall  the same frames in wall time
-//     us_sim         the frame less its render and UI steps and the UI's drawing
-//     us_ui_step     the UI step (its frame-profile bucket)
-//     us_render      the render step: the renderer's gathering and its GL calls
-//     us_ui_draw     the UI renderer's quads and GL calls, CPU time
+//     us_world       the world's frame (simulation, UI step) and the labels and pops
+//     us_ui_step     of which the UI step (its frame-profile bucket, wall time)
+//     us_3d          the 3D picture: the renderer's gathering and its GL calls
+//     us_3d_build    of which the gathering, before any GL call
+//     us_ui_draw     the UI renderer's quads and GL calls
+//     us_ui_build    of which the quads, before any GL call
+//     us_ours        the frame without the driver's calls: world + 3d_build + ui_build
 //     hud_draw_calls, hud_quads   the UI's a frame (hud_draw_calls_most: in the worst frame);
 //                    draw_calls the 3D picture's, its shadow pass included
 //
@@ -187,20 +192,23 @@ void WholeFrame(benchmark::State& state) {
     app::RegisterAllTypes();
     engine::Renderer& renderer = *gpu->renderer;
 
-    std::vector<double> cpu;  // each measured frame's, seconds
-    double wallSeconds = 0, uiDrawSeconds = 0, hudCalls = 0, hudQuads = 0, calls = 0;
+    // Thread CPU seconds of each measured frame, and sums of its parts.
+    std::vector<double> frames;
+    double world = 0, picture = 0, pictureBuild = 0, uiDraw = 0, uiBuild = 0, wall = 0;
+    double hudCalls = 0, hudQuads = 0, calls = 0;
     int hudCallsMost = 0;
     double started = -1, frameCpu0 = 0;
     Clock::time_point frameWall0;
     for (auto _ : state) {
         engine::ResetEngine();
-        // As a window run has it: the pages' rule, particles, the renderer in the frame.
+        // As a window run has it: the pages' rule, particles simulated. The render step's
+        // one call, the renderer's frame, is made here after the frame, so it is timed alone.
         app::Screens pages;
         pages.keysPress = false;
         engine::World::Get().AddSystem(&pages);
         engine::ParticleSystem::SetSimulating(true);
+        engine::RenderSystem::Get().renderer(nullptr);
         renderer.offscreenTarget(kWidth, kHeight);
-        engine::RenderSystem::Get().renderer(&renderer);
         app::ScorePops pops;
         app::HeadlessOptions run;
         run.seed = 7;
@@ -213,11 +221,13 @@ void WholeFrame(benchmark::State& state) {
         run.afterFrame = [&] {
             app::AddNameLabels();
             pops.Frame();
-            const double uiCpu0 = ThreadSeconds();
+            const double t1 = ThreadSeconds();
+            renderer.DrawFrame();
+            const double t2 = ThreadSeconds();
             gpu->ui->DrawOverlay(renderer.frameTarget());
-            const double end = ThreadSeconds();
+            const double t3 = ThreadSeconds();
             const Clock::time_point wallEnd = Clock::now();
-            // llvmpipe's part, as a GPU's, is not the frame's CPU.
+            // llvmpipe's rasterizing, on its own threads as a GPU's work, is not the frame's.
             renderer.Finish();
             const double now = engine::Time::time();
             if (!GuyGameRunning()) return true;
@@ -228,9 +238,13 @@ void WholeFrame(benchmark::State& state) {
                 engine::FrameProfile::Get().Reset();
                 return true;
             }
-            cpu.push_back(end - frameCpu0);
-            wallSeconds += std::chrono::duration<double>(wallEnd - frameWall0).count();
-            uiDrawSeconds += end - uiCpu0;
+            frames.push_back(t3 - frameCpu0);
+            world += t1 - frameCpu0;
+            picture += t2 - t1;
+            pictureBuild += renderer.stats().buildMilliseconds / 1e3;
+            uiDraw += t3 - t2;
+            uiBuild += gpu->ui->stats().buildMilliseconds / 1e3;
+            wall += std::chrono::duration<double>(wallEnd - frameWall0).count();
             hudCalls += gpu->ui->stats().drawCalls;
             hudCallsMost = std::max(hudCallsMost, gpu->ui->stats().drawCalls);
             hudQuads += gpu->ui->stats().quads;
@@ -242,30 +256,36 @@ void WholeFrame(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
         if (result.status != 0) state.SkipWithError(result.error.c_str());
         engine::World::Get().RemoveSystem(&pages);
-        engine::RenderSystem::Get().renderer(nullptr);
         engine::ParticleSystem::SetSimulating(false);
         renderer.offscreenTarget(0, 0);
     }
-    if (cpu.empty()) return;
-    const double n = static_cast<double>(cpu.size());
+    if (frames.empty()) return;
+    const double n = static_cast<double>(frames.size());
+    const auto us = [n](double seconds) { return seconds * 1e6 / n; };
     double total = 0;
-    for (double c : cpu) total += c;
-    std::vector<double> sorted = cpu;
+    for (double f : frames) total += f;
+    std::vector<double> sorted = frames;
     std::sort(sorted.begin(), sorted.end());
-    const double step = BucketMicroseconds("ui"), render = BucketMicroseconds("render");
-    const double frame = total * 1e6 / n, uiDraw = uiDrawSeconds * 1e6 / n;
-    state.counters["us_frame_cpu"] = frame;
+    state.counters["us_frame_cpu"] = us(total);
     state.counters["us_frame_p99"] = sorted[static_cast<size_t>(0.99 * (n - 1))] * 1e6;
-    state.counters["us_frame_wall"] = wallSeconds * 1e6 / n;
-    state.counters["us_sim"] = frame - step - render - uiDraw;
-    state.counters["us_ui_step"] = step;
-    state.counters["us_render"] = render;
-    state.counters["us_ui_draw"] = uiDraw;
+    state.counters["us_frame_wall"] = us(wall);
+    state.counters["us_world"] = us(world);
+    state.counters["us_ui_step"] = BucketMicroseconds("ui");
+    state.counters["us_3d"] = us(picture);
+    state.counters["us_3d_build"] = us(pictureBuild);
+    state.counters["us_ui_draw"] = us(uiDraw);
+    state.counters["us_ui_build"] = us(uiBuild);
+    // What is ours, the driver's calls left out: the frame less the GL calls of both.
+    state.counters["us_ours"] = us(world + pictureBuild + uiBuild);
     state.counters["hud_draw_calls"] = hudCalls / n;
     state.counters["hud_draw_calls_most"] = hudCallsMost;
     state.counters["hud_quads"] = hudQuads / n;
     state.counters["draw_calls"] = calls / n;
     state.counters["frames"] = n;
+    // The world's frame by profile bucket (wall time): where us_world goes.
+    const engine::FrameProfile& profile = engine::FrameProfile::Get();
+    for (int i = 0; i < profile.nameCount(); ++i)
+        state.counters["b_" + std::string(profile.name(i))] = BucketMicroseconds(profile.name(i));
     engine::FrameProfile::Enable(false);
 }
 

@@ -19,10 +19,11 @@ namespace app {
 namespace {
 
 // The instance's own scale is what the fly-up grows it to and the strength of its shake, in
-// metres: half a metre shakes a label of 1.1 x 0.45 m without throwing it off its guy.
+// metres: half a metre shakes the label without throwing it off its guy.
 constexpr float kScale = 0.5f;
-// 220 x 90 units at 0.01 of the instance's scale.
-constexpr float kWidth = 220, kHeight = 90, kUnitsToMetres = 0.01f;
+// 220 x 90 units at 0.02 of the instance's scale: 2.2 x 0.9 m at its own, the digits 0.7 m
+// high, twice a name label's, so they read from the camera over the crowd.
+constexpr float kWidth = 220, kHeight = 90, kUnitsToMetres = 0.02f;
 // The game's camera looks down 50 degrees: the label leans back as much to face it.
 constexpr float kCameraTilt = 50;
 constexpr engine::Color kOwnColor{1.f, 0.84f, 0.25f, 1}, kRivalColor{1, 1, 1, 1};
