@@ -1,5 +1,7 @@
 // The scene's screens in a window, as a player meets them: the start page's button, the
-// HUD's timer, leaderboard and rebirth countdown, the result page and its "Next". Clicks are
+// HUD's timer, leaderboard and rebirth countdown, the result page and its "Next", and the
+// pause menu over them (its buttons, the volume slider and the mute toggle, by the pointer,
+// the keys and a gamepad). Clicks are
 // real events in SDL's queue, aimed where the UI's own layout puts a button on the screen;
 // what a page shows is read through the UI tree and checked against the pixels drawn there.
 // Where no GL context can be made at all, the tests skip and say why.
@@ -887,6 +889,61 @@ TEST_F(ScreensTest, ThePauseMenusRestartStartsTheSceneAfreshAndQuitEndsTheRun) {
 
     ASSERT_GT(quitAt, 0) << "never: " << script.stuck;
     EXPECT_LT(last - quitAt, 10) << "the run went on after Quit";
+}
+
+// A gamepad's button going down and, a frame later, up, as SDL's game controller sends them.
+void PushPad(Script& script, SDL_GameControllerButton button) {
+    const auto push = [button](Uint32 type) {
+        SDL_Event e{};
+        e.type = type;
+        e.cbutton.button = static_cast<Uint8>(button);
+        e.cbutton.state = type == SDL_CONTROLLERBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        SDL_PushEvent(&e);
+    };
+    script.Later(0, [push] { push(SDL_CONTROLLERBUTTONDOWN); });
+    script.Later(1, [push] { push(SDL_CONTROLLERBUTTONUP); });
+}
+
+TEST_F(ScreensTest, AGamepadPausesWithBackWalksTheMenuWithItsPadAndResumesWithB) {
+    Script script;
+    std::map<std::string, float> volume;
+    std::map<std::string, int> mute;
+    const auto Note = [&](const std::string& what) {
+        volume[what] = StoredVolume();
+        mute[what] = StoredMute();
+    };
+    const auto pad = [&](SDL_GameControllerButton button) {
+        return [&script, button] { PushPad(script, button); };
+    };
+    bool started = false;
+    script.each = [&](int) { started = started || GuyGameRunning(); };
+    script.Then("the start page shows", Showing("StartPage"), pad(SDL_CONTROLLER_BUTTON_BACK))
+        .Then("Back pauses", Paused, pad(SDL_CONTROLLER_BUTTON_DPAD_DOWN), kFps)
+        .After("down: Restart", 4, pad(SDL_CONTROLLER_BUTTON_DPAD_DOWN))
+        .After("down: the volume", 4, pad(SDL_CONTROLLER_BUTTON_DPAD_RIGHT))
+        .After("right raises it", 4,
+               [&] {
+                   Note("right");
+                   PushPad(script, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+               })
+        .After("down: Mute", 4, pad(SDL_CONTROLLER_BUTTON_A))
+        .After("A flips it", 4,
+               [&] {
+                   Note("a on mute");
+                   PushPad(script, SDL_CONTROLLER_BUTTON_B);
+               })
+        .Then("B resumes", Playing, pad(SDL_CONTROLLER_BUTTON_BACK), kFps)
+        .Then("Back pauses again", Paused, pad(SDL_CONTROLLER_BUTTON_BACK), kFps)
+        .Then("and Back resumes", Playing, {}, kFps);
+    PlayScript(script);
+    SKIP_WITHOUT_A_WINDOW(status);
+    ASSERT_EQ(status, 0) << why;
+
+    EXPECT_TRUE(script.stuck.empty()) << "never: " << script.stuck;
+    EXPECT_NEAR(volume["right"], 0.9f, 0.01f) << "Right on the volume adds a tenth to 0.8";
+    EXPECT_EQ(mute["right"], -1);
+    EXPECT_EQ(mute["a on mute"], 1);
+    EXPECT_FALSE(started) << "the pad's A pressed the start page's button under the menu";
 }
 
 }  // namespace
