@@ -115,13 +115,17 @@ std::string Play(const std::string& scene, double fromSeconds, const std::functi
     engine::ParticleSystem::SetSimulating(true);
     matchStart = -1;
     bool ended = false;
-    const app::HeadlessResult result =
-        app::RunHeadless({.seed = kSeed, .scene = scene, .afterFrame = [&] {
-                              if (matchStart < 0 || engine::Time::time() - matchStart < fromSeconds)
-                                  return true;
-                              ended = !frame();
-                              return !ended;
-                          }});
+    // Set field by field: GCC's optimiser takes the fields a designated temporary leaves to
+    // their defaults for uninitialised, and -Werror stops the build.
+    app::HeadlessOptions run;
+    run.seed = kSeed;
+    run.scene = scene;
+    run.afterFrame = [&] {
+        if (matchStart < 0 || engine::Time::time() - matchStart < fromSeconds) return true;
+        ended = !frame();
+        return !ended;
+    };
+    const app::HeadlessResult result = app::RunHeadless(run);
     engine::ParticleSystem::SetSimulating(false);
     ResetGame();
     if (result.status != 0) return "the headless run stopped: " + result.error;
