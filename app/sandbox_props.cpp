@@ -9,12 +9,14 @@
 #include "engine/core/enum_names.h"
 #include "engine/path/path_creator.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/render/render_texture.h"
 #include "engine/scene/asset.h"
 #include "engine/scene/world.h"
 #include "toolkit/core/dict_pool.h"
 #include "toolkit/core/event_manager.h"
 #include "toolkit/paths/path_new_follower.h"
 #include "toolkit/props/floating_stuff.h"
+#include "toolkit/props/magnifying_glass.h"
 #include "toolkit/props/rotate_self.h"
 
 namespace app {
@@ -32,6 +34,7 @@ struct PropsScene {
     Korvel::FloatingStuff* coin = nullptr;
     engine::GameObject* lamp = nullptr;
     engine::Rigidbody* ball = nullptr;
+    MagnifyingGlass* magnifier = nullptr;
 };
 
 template <class T>
@@ -51,7 +54,8 @@ engine::GameObject* FindInactive(engine::World& world, const char* object) {
 // A ride from the pool over the finish line to the end of a Stop rail, the rail bent under
 // it on the way, then the same rider reused on a Reverse ride; a spinner wound up and down
 // by a countdown; a pickup bobbing; a lamp lit while a rider is in the tunnel; a ball that
-// drifts away and is put back by its guard.
+// drifts away and is put back by its guard; a magnifier's picture of the spinner (drawn only
+// when a window's renderer runs).
 int PropsSandbox(float seconds, std::ostream& out, const SandboxFrames& shown) {
     engine::World& world = engine::World::Get();
     PropsScene s;
@@ -69,7 +73,8 @@ int PropsSandbox(float seconds, std::ostream& out, const SandboxFrames& shown) {
     s.coin = Find<Korvel::FloatingStuff>(world, "Coin");
     s.lamp = FindInactive(world, "TunnelLamp");
     s.ball = Find<engine::Rigidbody>(world, "Ball");
-    if (!s.pool || !s.rail || !s.spinner || !s.coin || !s.lamp || !s.ball) {
+    s.magnifier = Find<MagnifyingGlass>(world, "Magnifier");
+    if (!s.pool || !s.rail || !s.spinner || !s.coin || !s.lamp || !s.ball || !s.magnifier) {
         out << "The props sandbox's scene lacks one of its pieces\n";
         return 1;
     }
@@ -115,6 +120,13 @@ int PropsSandbox(float seconds, std::ostream& out, const SandboxFrames& shown) {
                                 s.spinner->running ? "winds up" : "winds down",
                                 kCountdown - second));
         }
+        // Its first frame has made the texture; a window's renderer draws into it from then on.
+        if (frame == 1 && s.magnifier->renderTexture && s.magnifier->image)
+            say(fmt::format(
+                "magnifier: a flat camera {} units each way, into a {} x {} picture "
+                "shown by \"{}\"",
+                s.magnifier->size, s.magnifier->renderTexture->width(),
+                s.magnifier->renderTexture->height(), s.magnifier->image->gameObject().name()));
         if (frame == 30) {  // half a second in
             riding = s.pool->Create(rider.get()).GetComponent<PathNewFollower>();
             riding->run = true;

@@ -1,6 +1,7 @@
 // Each sandbox in a window, on SDL's offscreen driver: it plays its script to the end, prints
 // what the headless run prints, line for line, and its camera shows its scene: a screenshot
 // is not all sky, and the blue piece of each scene (the guy, the hauler, the ball) is in it.
+// The props sandbox's magnifier shows its camera's picture of the spinner in its UI image.
 // Where no GL context can be made at all, the tests skip and say why.
 
 #include <gtest/gtest.h>
@@ -12,14 +13,21 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/registration.h"
 #include "app/sandbox.h"
 #include "app/window/window_run.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
+#include "engine/render/render_texture.h"
 #include "engine/runtime/engine.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/world.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/sprite.h"
 #include "tests/support/temp_dir.h"
+#include "toolkit/props/magnifying_glass.h"
 
 namespace {
 
@@ -146,6 +154,126 @@ TEST_F(SandboxWindowTest, ClosingTheWindowEndsTheRunWithoutAFailure) {
     EXPECT_EQ(frames, 60);
     EXPECT_EQ(shown.str().find("missed"), std::string::npos) << shown.str();
     EXPECT_NE(shown.str().find("end: wallet"), std::string::npos) << shown.str();
+}
+
+// What the props sandbox's magnifier showed at one screenshot: its texture's pixels as the
+// frame left them, and where its image was on the screen.
+struct MagnifierShot {
+    std::vector<uint8_t> texture;  // rows from the bottom, as Texture2D keeps them
+    int width = 0, height = 0;
+    uint64_t renderCount = 0;
+    int frame = 0;
+    float left = 0, bottom = 0, right = 0, top = 0;  // window pixels, y up
+};
+
+// The spinner's orange, lit or in shade, and none of the stand-in's greys.
+bool Orange(const unsigned char* p) {
+    return p[0] > 120 && p[0] > p[1] + 40 && p[1] > p[2] + 20;
+}
+
+TEST_F(SandboxWindowTest, TheMagnifiersImageShowsItsCamerasPictureAsTheSpinnerTurns) {
+    const double shots[] = {2.0, 4.5};
+    app::WindowRunOptions o;
+    o.width = 480;
+    o.height = 270;
+    o.screenshotAt = {shots[0], shots[1]};
+    o.screenshotDir = dir_.path();
+    const auto shotFile = [this](double at) {
+        char name[32];
+        std::snprintf(name, sizeof name, "shot-%08.3f.png", at);
+        return dir_ / name;
+    };
+    MagnifierShot seen[2];
+    // A screenshot is saved as its frame is shown, just before this is called: the texture
+    // and the layout are still those of the picture saved. The run ends with the second.
+    o.onFrame = [&](int frame) {
+        for (int i = 0; i < 2; ++i) {
+            if (seen[i].frame || !fs::exists(shotFile(shots[i]))) continue;
+            engine::GameObject* glass = engine::World::Get().Find("Magnifier");
+            const MagnifyingGlass* m = glass ? glass->GetComponent<MagnifyingGlass>() : nullptr;
+            if (!m || !m->renderTexture || !m->image) return false;
+            const auto* rect = m->image->gameObject().GetComponent<engine::RectTransform>();
+            if (!rect) return false;
+            MagnifierShot& s = seen[i];
+            s.frame = frame;
+            s.texture = m->renderTexture->texture()->pixels();
+            s.width = m->renderTexture->width();
+            s.height = m->renderTexture->height();
+            s.renderCount = m->renderTexture->renderCount();
+            const auto corners = rect->GetWorldCorners();
+            s.left = corners[0].x, s.bottom = corners[0].y;
+            s.right = corners[2].x, s.top = corners[2].y;
+        }
+        return seen[1].frame == 0;
+    };
+    std::ostringstream shown, err;
+    const int status = app::RunSandboxWindowed("props", 6, o, shown, err);
+    if (status == kNoWindow) GTEST_SKIP() << "no window with OpenGL here: " << err.str();
+    ASSERT_EQ(status, 0) << err.str() << shown.str();
+    EXPECT_NE(shown.str().find("magnifier: a flat camera 2 units each way, into a 256 x 256 "
+                               "picture shown by \"Picture\""),
+              std::string::npos)
+        << shown.str();
+
+    Picture pictures[2];
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(testing::Message() << "at " << shots[i] << " s");
+        const MagnifierShot& s = seen[i];
+        ASSERT_GT(s.frame, 0) << "no screenshot, or no magnifier in the scene";
+        // Drawn in every frame shown, at its own size whatever the image's.
+        EXPECT_EQ(s.renderCount, static_cast<uint64_t>(s.frame));
+        EXPECT_EQ(s.width, 256);
+        EXPECT_EQ(s.height, 256);
+        pictures[i] = Load(shotFile(shots[i]));
+        const Picture& shot = pictures[i];
+        ASSERT_GT(shot.width, 0);
+        // The corner of a 480 x 270 window: 232 - 16 canvas units at 270 / 720 a unit.
+        EXPECT_NEAR(s.right - s.left, 81, 1.5);
+        EXPECT_NEAR(s.top - s.bottom, 81, 1.5);
+        EXPECT_NEAR(s.right, shot.width - 9, 1.5);
+        EXPECT_NEAR(s.bottom, 9, 1.5);
+
+        // Inside the image, a pixel of the screenshot is the texture's pixel under it (the
+        // rim left out, where the picture blends with its frame); the picture is the spinner's
+        // orange bar over the floor, so neither the stand-in nor one flat colour.
+        int inside = 0, same = 0, orange = 0, other = 0;
+        for (int y = static_cast<int>(s.bottom) + 2; y < static_cast<int>(s.top) - 2; ++y)
+            for (int x = static_cast<int>(s.left) + 2; x < static_cast<int>(s.right) - 2; ++x) {
+                const unsigned char* p = shot.at(x, shot.height - 1 - y);
+                const int tx = static_cast<int>((x + 0.5f - s.left) / (s.right - s.left) * s.width);
+                const int ty =
+                    static_cast<int>((y + 0.5f - s.bottom) / (s.top - s.bottom) * s.height);
+                const uint8_t* t = s.texture.data() + (static_cast<size_t>(ty) * s.width + tx) * 4;
+                ++inside;
+                if (std::abs(p[0] - t[0]) < 40 && std::abs(p[1] - t[1]) < 40 &&
+                    std::abs(p[2] - t[2]) < 40)
+                    ++same;
+                if (Orange(p))
+                    ++orange;
+                else if (std::abs(p[0] - p[2]) < 40 && p[0] > 60)
+                    ++other;
+            }
+        ASSERT_GT(inside, 0);
+        EXPECT_GT(same, inside * 9 / 10) << "the image does not show the texture";
+        EXPECT_GT(orange, inside / 25) << "the spinner is not in the magnifier";
+        EXPECT_GT(other, inside / 4) << "the floor is not around the spinner";
+    }
+    // The spinner has turned some 40 degrees between the two: the texture and the image with it.
+    int changedTexels = 0;
+    for (size_t i = 0; i < seen[0].texture.size(); i += 4)
+        if (std::abs(seen[0].texture[i] - seen[1].texture[i]) > 40) ++changedTexels;
+    EXPECT_GT(changedTexels, 256 * 256 / 20)
+        << "the magnifier's picture did not follow the spinner";
+    int changedPixels = 0, all = 0;
+    const MagnifierShot& s = seen[1];
+    for (int y = static_cast<int>(s.bottom) + 2; y < static_cast<int>(s.top) - 2; ++y)
+        for (int x = static_cast<int>(s.left) + 2; x < static_cast<int>(s.right) - 2; ++x) {
+            const int row = pictures[1].height - 1 - y;
+            ++all;
+            if (std::abs(pictures[0].at(x, row)[0] - pictures[1].at(x, row)[0]) > 40)
+                ++changedPixels;
+        }
+    EXPECT_GT(changedPixels, all / 20) << "the image did not follow its texture";
 }
 
 INSTANTIATE_TEST_SUITE_P(EachSandbox, SandboxWindowTest, ::testing::ValuesIn(kCases),
