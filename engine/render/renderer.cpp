@@ -118,6 +118,9 @@ struct Renderer::Impl final : ParticleSink {
     std::array<std::unique_ptr<GpuMesh>, 3> shadowProxies;  // sphere, capsule, cylinder
     GLuint particleVao = 0, lineVao = 0;
     Framebuffer shadowMap, offscreen;
+    // The target textures' own: sized to their small pictures, and kept apart from the main
+    // view's so that neither is made again every frame.
+    Framebuffer textureShadowMap;
     bool offscreenFrames = false;  // DrawFrame draws into `offscreen`
     // Where target textures are drawn, one after another, each read back at once.
     Framebuffer textureTarget;
@@ -501,6 +504,7 @@ void Renderer::DrawView(Camera* camera, int width, int height, uint32_t framebuf
     Vector3 toLight = -look.lightDirection;
     toLight = glm::dot(toLight, toLight) > 1e-12f ? glm::normalize(toLight) : kUp;
     glm::mat4 lightViewProjection(1);
+    Framebuffer& shadowMap = mainView ? s.shadowMap : s.textureShadowMap;
     bool shadows = false;
     float normalOffset = 0, shadowBias = 0, texel = 0;
     bool anyCaster = false;
@@ -532,11 +536,17 @@ void Renderer::DrawView(Camera* camera, int width, int height, uint32_t framebuf
             }
         Bounds fit{glm::max(drawnBounds.min, view.min), glm::min(drawnBounds.max, view.max)};
         if (fit.min.x <= fit.max.x && fit.min.y <= fit.max.y && fit.min.z <= fit.max.z) {
-            const int resolution = std::clamp(look.shadowResolution, 256, 8192);
-            if (s.shadowMap.width() != resolution && !s.shadowMap.MakeShadow(resolution))
+            // A picture of 256 x 256 needs no 2048 x 2048 map: on a software renderer that
+            // pass cost more than the rest of the frame together. Two texels a pixel of the
+            // picture, over the little of the scene it shows, keep its shadows crisp.
+            const int wanted = mainView
+                                   ? look.shadowResolution
+                                   : std::min(look.shadowResolution, 2 * std::max(width, height));
+            const int resolution = std::clamp(wanted, 256, 8192);
+            if (shadowMap.width() != resolution && !shadowMap.MakeShadow(resolution))
                 Log::Error(
                     fmt::format("No {0} x {0} shadow map; drawing without shadows", resolution));
-            if (s.shadowMap.name()) {
+            if (shadowMap.name()) {
                 shadows = true;
                 const float radius = std::max(std::ceil(glm::length(fit.size()) * 0.5f), 1.0f);
                 texel = 2 * radius / static_cast<float>(resolution);
@@ -554,7 +564,7 @@ void Renderer::DrawView(Camera* camera, int width, int height, uint32_t framebuf
                 normalOffset = texel * 1.5f;
                 shadowBias = (0.5f * texel) / (farPlane - nearPlane);
 
-                glBindFramebuffer(GL_FRAMEBUFFER, s.shadowMap.name());
+                glBindFramebuffer(GL_FRAMEBUFFER, shadowMap.name());
                 glViewport(0, 0, resolution, resolution);
                 glClear(GL_DEPTH_BUFFER_BIT);
                 // Both faces go in: planes and collider meshes have only one side.
@@ -590,9 +600,8 @@ void Renderer::DrawView(Camera* camera, int width, int height, uint32_t framebuf
         glUniformMatrix4fv(s.mesh.lightViewProjection, 1, GL_FALSE, &lightViewProjection[0][0]);
         glUniform1f(s.mesh.normalOffset, normalOffset);
         glUniform1i(s.mesh.shadows, shadows ? 1 : 0);
-        glUniform2f(s.mesh.shadowTexel,
-                    shadows ? 1.0f / static_cast<float>(s.shadowMap.width()) : 0,
-                    shadows ? 1.0f / static_cast<float>(s.shadowMap.width()) : 0);
+        glUniform2f(s.mesh.shadowTexel, shadows ? 1.0f / static_cast<float>(shadowMap.width()) : 0,
+                    shadows ? 1.0f / static_cast<float>(shadowMap.width()) : 0);
         glUniform1f(s.mesh.shadowBias, shadowBias);
         glUniform1f(s.mesh.shadowStrength, std::clamp(look.shadowStrength, 0.0f, 1.0f));
         glUniform3fv(s.mesh.toLight, 1, &toLight[0]);
@@ -607,7 +616,7 @@ void Renderer::DrawView(Camera* camera, int width, int height, uint32_t framebuf
         glUniform3f(s.mesh.fog, look.fogStart, 1.0f / fogSpan, look.fog ? 1.0f : 0.0f);
         glUniform1f(s.mesh.exposure, std::max(look.exposure, 0.0f));
         glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, shadows ? s.shadowMap.depthTexture() : 0);
+        glBindTexture(GL_TEXTURE_2D, shadows ? shadowMap.depthTexture() : 0);
         glActiveTexture(GL_TEXTURE0);
 
         const auto drawBatches = [&](bool blended) {

@@ -1,6 +1,6 @@
 // Cameras that draw into a texture: the stand-in picture before any renderer has drawn,
-// a flat camera looking down on a red box as read back into the texture, and the main
-// view left as it was.
+// a flat camera looking down on a red box as read back into the texture, with its shadow,
+// and the main view left as it was.
 
 #include "engine/render/render_texture.h"
 
@@ -120,6 +120,28 @@ TEST_F(TargetTexture, TheCameraDrawsIntoItsTextureEveryFrame) {
 
     Draw();
     EXPECT_EQ(texture_->renderCount(), 2u);
+}
+
+// The sun travels along +X and down: the 1-unit-high box throws its shadow on the floor from
+// x = 1 to 2, in the texture's picture (which has a shadow map of its own, sized to it) as in
+// the main view, and neither view's shadows disturb the other's.
+TEST_F(TargetTexture, ItsPictureHasItsOwnShadowsAndTheMainViewKeepsItsOwn) {
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        const Bitmap main = Draw();
+        const Texture2D& picture = *texture_->texture();
+        // 32 pixels a unit about the middle; +X to the right, as seen from above with +Z up.
+        const Rgb shadow = TexturePixel(picture, 128 + 48, 128);
+        const Rgb lit = TexturePixel(picture, 128 - 48, 128);
+        EXPECT_GT(lit.r, 60) << lit;
+        EXPECT_LT(shadow.luminance() * 4, lit.luminance() * 3)
+            << "shadow " << shadow << " lit " << lit;
+        EXPECT_NEAR(shadow.r, shadow.b, 4) << shadow;
+        const Rgb mainShadow = At(main, {1.5f, 0, 0});
+        const Rgb mainLit = At(main, {-1.5f, 0, 0});
+        EXPECT_LT(mainShadow.luminance() * 4, mainLit.luminance() * 3)
+            << "shadow " << mainShadow << " lit " << mainLit;
+    }
 }
 
 TEST_F(TargetTexture, AnInactiveCameraLeavesItsTextureAlone) {
