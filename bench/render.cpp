@@ -16,15 +16,22 @@
 //     us_submit         the same with the GL calls that submit them (the driver's work inside
 //                       those calls included)
 //     ms_frame, fps     from the start of the draw until glFinish
+//     ms_process_cpu    the CPU time of every thread of the process over the same span,
+//                       llvmpipe's rasterising threads included: the work a frame is, which
+//                       a loaded machine stretches less than it does ms_frame
 //     draw_calls, shadow_draws, triangles, instances, particles   per frame
 //     allocs_per_frame  heap allocations while drawing
 //     guys              in the match's roster
+//   RenderMagnifiedMatch/N   the same with a magnifier over the arena's middle: a flat
+//                   camera drawing into a 256 x 256 render texture before each frame's main
+//                   view, read back as a window's UI would show it (its draws counted in)
 //   RenderHeadless  the render step without a renderer, as headless runs have it
 //
 // Set KH_BENCH_SCREENSHOT=folder to save each case's last frame there as a PNG.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -37,10 +44,14 @@
 #include "app/registration.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/render/camera.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/render_system.h"
+#include "engine/render/render_texture.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/world.h"
 #include "game/match/game_reset.h"
 #include "game/match/player_controller.h"
 #include "large_arena.h"
@@ -49,6 +60,12 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 constexpr int kWidth = 1280, kHeight = 720;
 constexpr uint64_t kSeed = 7;
@@ -142,14 +159,16 @@ void MaybeSave(engine::Renderer& renderer, int guys) {
 
 // Sums of the measured frames.
 struct Totals {
-    double build = 0, submit = 0, frame = 0;
+    double build = 0, submit = 0, frame = 0, processCpu = 0;
     double drawCalls = 0, shadowDraws = 0, triangles = 0, instances = 0, particles = 0;
     uint64_t allocations = 0;
 
-    void Add(const engine::Renderer::Stats& s, double frameSeconds, uint64_t allocs) {
+    void Add(const engine::Renderer::Stats& s, double frameSeconds, double cpuSeconds,
+             uint64_t allocs) {
         build += s.buildMilliseconds;
         submit += s.cpuMilliseconds;
         frame += frameSeconds;
+        processCpu += cpuSeconds;
         drawCalls += s.drawCalls;
         shadowDraws += s.shadowDrawCalls;
         triangles += static_cast<double>(s.triangles);
@@ -163,6 +182,7 @@ struct Totals {
         state.counters["us_submit"] = submit * 1000 / n;
         state.counters["ms_frame"] = frame * 1000 / n;
         state.counters["fps"] = frame > 0 ? n / frame : 0;
+        state.counters["ms_process_cpu"] = processCpu * 1000 / n;
         state.counters["draw_calls"] = drawCalls / n;
         state.counters["shadow_draws"] = shadowDraws / n;
         state.counters["triangles"] = triangles / n;
@@ -172,7 +192,19 @@ struct Totals {
     }
 };
 
-void RenderMatch(benchmark::State& state) {
+// A magnifier as the props' MagnifyingGlass makes one: straight down on the arena's middle,
+// 3 units each way, into a 256 x 256 picture.
+void AddMagnifier() {
+    engine::GameObject& o = engine::World::Get().CreateObject("Magnifier");
+    o.transform().position({0, 10, 0});
+    o.transform().eulerAngles({90, 0, 0});
+    engine::Camera& camera = o.AddComponent<engine::Camera>();
+    camera.orthographic(true);
+    camera.orthographicSize(3);
+    camera.targetTexture(std::make_shared<engine::RenderTexture>(256, 256, 16));
+}
+
+void RenderFrames(benchmark::State& state, bool magnifier) {
     Gpu* gpu = SharedGpu();
     if (!gpu->renderer) {
         state.SkipWithError("no OpenGL 3.3 core context");
@@ -190,6 +222,7 @@ void RenderMatch(benchmark::State& state) {
     const std::string error =
         Play(guys > 8 ? bench::kLargeScene : "", kWarmup - kUnmeasuredFrames / 60.0, [&] {
             if (unmeasured > 0) {
+                if (magnifier && unmeasured == kUnmeasuredFrames) AddMagnifier();
                 --unmeasured;
                 renderer.DrawOffscreen(kWidth, kHeight);
                 renderer.Finish();
@@ -200,12 +233,14 @@ void RenderMatch(benchmark::State& state) {
             if (state.iterations() > 0) state.ResumeTiming();
             if (!state.KeepRunning()) return false;
             const uint64_t allocsBefore = bench::Allocations();
+            const double cpuBefore = ProcessCpuSeconds();
             const Clock::time_point start = Clock::now();
             renderer.DrawOffscreen(kWidth, kHeight);
             renderer.Finish();
             const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
             state.SetIterationTime(seconds);
-            totals.Add(renderer.stats(), seconds, bench::Allocations() - allocsBefore);
+            totals.Add(renderer.stats(), seconds, ProcessCpuSeconds() - cpuBefore,
+                       bench::Allocations() - allocsBefore);
             state.PauseTiming();
             // The last frame: the picture is still there to be read.
             if (state.iterations() == state.max_iterations) MaybeSave(renderer, guys);
@@ -218,9 +253,22 @@ void RenderMatch(benchmark::State& state) {
     totals.Report(state, state.iterations());
     state.counters["guys"] = static_cast<double>(matchGuys);
 }
+
+void RenderMatch(benchmark::State& state) {
+    RenderFrames(state, false);
+}
 BENCHMARK(RenderMatch)
     ->Arg(8)
     ->Arg(64)
+    ->Iterations(kFrames)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void RenderMagnifiedMatch(benchmark::State& state) {
+    RenderFrames(state, true);
+}
+BENCHMARK(RenderMagnifiedMatch)
+    ->Arg(8)
     ->Iterations(kFrames)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
