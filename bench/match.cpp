@@ -365,8 +365,13 @@ void Match(benchmark::State& state, const std::string& scene, bool profiled) {
         // The profiled run also writes the trace, whose hash shows a faster engine plays the
         // same match; its lines would count as allocations, so the other run has none.
         std::ostringstream trace;
-        const app::HeadlessResult result =
-            app::RunHeadless({.seed = kSeed, .trace = profiled ? &trace : nullptr, .scene = scene});
+        // Set field by field: GCC's optimiser takes the fields a designated temporary leaves to
+        // their defaults for uninitialised, and -Werror stops the build.
+        app::HeadlessOptions run;
+        run.seed = kSeed;
+        run.trace = profiled ? &trace : nullptr;
+        run.scene = scene;
+        const app::HeadlessResult result = app::RunHeadless(run);
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
         const double cpu = CpuSeconds() - cpuStart;
         recorder.End();
