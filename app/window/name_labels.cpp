@@ -17,8 +17,8 @@ namespace app {
 
 namespace {
 
-// 1.6 x 0.4 m over the head: wide enough for the longest nickname at a size that reads
-// from the game's camera, clear of the guy's body below it.
+// 1.6 x 0.4 m over the head, clear of the guy's body below it; a nickname too long for it
+// at the size that reads from the game's camera is set smaller on one line, never broken.
 constexpr float kWidth = 160, kHeight = 40, kUnitsToMetres = 0.01f, kHeadHeight = 2.1f;
 // The game's camera looks down 50 degrees: the label leans back as much to face it.
 constexpr float kCameraTilt = 50;
@@ -41,6 +41,10 @@ void AddLabel(PlayerBody& guy) {
     engine::Text& text =
         world.CreateObject("Name", &label.transform()).AddComponent<engine::Text>();
     text.fontSize = 28;
+    text.horizontalOverflow = engine::HorizontalWrapMode::Overflow;
+    text.resizeTextForBestFit = true;
+    text.resizeTextMinSize = 12;
+    text.resizeTextMaxSize = 28;
     text.fontStyle = engine::FontStyle::Bold;
     text.alignment = engine::TextAnchor::MiddleCenter;
     text.raycastTarget = false;

@@ -13,6 +13,7 @@
 #include "engine/scene/world.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
 #include "game/guys/player_body.h"
 #include "tests/app/window_fixture.h"
 
@@ -27,6 +28,8 @@ struct SeenGuy {
     bool worldSpace = false;  // the label's canvas
     std::string text;         // what the label reads
     bool takesPointer = true;
+    int lines = 0;      // of the name as laid out in its rectangle
+    bool fits = false;  // no wider than the rectangle
 };
 
 class NameLabelsTest : public WindowTest {};
@@ -55,8 +58,16 @@ TEST_F(NameLabelsTest, EachGuyOfAnAutoplayedRunWearsOneWorldSpaceLabelReadingIts
                 for (engine::Graphic* graphic :
                      child.gameObject().GetComponentsInChildren<engine::Graphic>(true))
                     g.takesPointer = g.takesPointer || graphic->raycastTarget;
-                if (auto* text = child.gameObject().GetComponentInChildren<engine::Text>(true))
+                if (auto* text = child.gameObject().GetComponentInChildren<engine::Text>(true)) {
                     g.text = text->text();
+                    // The name has no rectangle of its own: it fills the label's.
+                    const auto* box = text->gameObject().GetComponent<engine::RectTransform>();
+                    if (!box) box = child.gameObject().GetComponent<engine::RectTransform>();
+                    const engine::Rect rect = box ? box->rect() : engine::Rect{};
+                    const engine::TextLayout& laid = text->Layout(rect);
+                    g.lines = laid.lines;
+                    g.fits = laid.extent.x <= rect.width + 1e-3f && rect.width > 0;
+                }
             }
             now.push_back(g);
         }
@@ -77,6 +88,9 @@ TEST_F(NameLabelsTest, EachGuyOfAnAutoplayedRunWearsOneWorldSpaceLabelReadingIts
             EXPECT_FALSE(g.takesPointer) << "a label never takes the pointer";
             EXPECT_EQ(g.text, g.npc ? g.name : std::string("You"));
             EXPECT_FALSE(g.text.empty());
+            // A long nickname is set smaller, never broken over two lines.
+            EXPECT_EQ(g.lines, 1) << g.text;
+            EXPECT_TRUE(g.fits) << g.text;
         }
         EXPECT_EQ(players, 1);
     }
