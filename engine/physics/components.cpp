@@ -228,12 +228,17 @@ void Rigidbody::isKinematic(bool on) {
     isKinematic_ = on;
     Changed();
 }
+void Rigidbody::positionBased(bool on) {
+    positionBased_ = on;
+    Changed();
+}
 void Rigidbody::constraints(RigidbodyConstraints c) {
     constraints_ = static_cast<int32_t>(c);
     Changed();
 }
 
 Vector3 Rigidbody::velocity() const {
+    if (state_->limp) return state_->velocity;
     if (state_->rb) return ToGlm(state_->rb->getLinearVelocity());
     return isKinematic_ ? Vector3(0) : state_->velocity;
 }
@@ -248,6 +253,7 @@ void Rigidbody::velocity(const Vector3& v) {
 }
 
 Vector3 Rigidbody::angularVelocity() const {
+    if (state_->limp) return state_->angularVelocity;
     if (state_->rb) return ToGlm(state_->rb->getAngularVelocity());
     return isKinematic_ ? Vector3(0) : state_->angularVelocity;
 }
@@ -265,6 +271,14 @@ void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
     if (isKinematic_) return;
     btRigidBody* rb = state_->dynamic ? state_->rb.get() : nullptr;
     const float m = mass_ > 1e-4f ? mass_ : 1e-4f;
+    if (state_->limp) {
+        // The limp solver takes forces at its next step, impulses at once.
+        if (mode == ForceMode::Force) state_->force += force;
+        if (mode == ForceMode::Acceleration) state_->force += force * m;
+        if (mode == ForceMode::Impulse) state_->velocity += force / m;
+        if (mode == ForceMode::VelocityChange) state_->velocity += force;
+        return;
+    }
     if (!rb) {
         // Not in the world yet: only the instant kinds leave a trace.
         if (mode == ForceMode::Impulse) state_->velocity += force / m;
@@ -291,6 +305,16 @@ void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
 void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {
     if (isKinematic_) return;
     btRigidBody* rb = state_->dynamic ? state_->rb.get() : nullptr;
+    if (state_->limp) {
+        // About the body's own axes, as the limp solver holds its inertia.
+        const Quaternion q = transform().rotation();
+        const Vector3 inverse = q * (state_->invInertia * (glm::inverse(q) * torque));
+        if (mode == ForceMode::Force) state_->torqueAcceleration += inverse;
+        if (mode == ForceMode::Acceleration) state_->torqueAcceleration += torque;
+        if (mode == ForceMode::Impulse) state_->angularVelocity += inverse;
+        if (mode == ForceMode::VelocityChange) state_->angularVelocity += torque;
+        return;
+    }
     if (!rb) {
         if (mode == ForceMode::VelocityChange) state_->angularVelocity += torque;
         return;
@@ -323,6 +347,10 @@ void Rigidbody::MoveRotation(const Quaternion& rotation) {
 }
 
 void Rigidbody::Sleep() {
+    if (state_->limp) {
+        state_->velocity = state_->angularVelocity = Vector3(0);
+        return;
+    }
     if (!state_->rb || !state_->dynamic) return;
     state_->rb->setLinearVelocity(btVector3(0, 0, 0));
     state_->rb->setAngularVelocity(btVector3(0, 0, 0));
@@ -344,6 +372,7 @@ void Rigidbody::Fields(FieldVisitor& v) {
     v("useGravity", useGravity_);
     v("isKinematic", isKinematic_);
     v("constraints", constraints_);
+    v("positionBased", positionBased_);
     v("maxLinearVelocity", maxLinearVelocity_, Range::AtLeast(0));
     v("maxAngularVelocity", maxAngularVelocity_, Range::AtLeast(0));
 }
@@ -374,7 +403,7 @@ void CharacterJoint::connectedBody(Rigidbody* body) {
 }
 
 bool CharacterJoint::isConnected() const {
-    return state_->constraint != nullptr;
+    return state_->constraint != nullptr || state_->pbd;
 }
 
 void CharacterJoint::anchor(const Vector3& a) {

@@ -64,6 +64,15 @@ class Rigidbody final : public Component {
         return static_cast<RigidbodyConstraints>(constraints_);
     }
     void constraints(RigidbodyConstraints c);
+    // Simulated by the engine's own position-based solver instead of Bullet's (content field
+    // "positionBased"): a cheap body meant for ragdolls, whose joints are solved with it and
+    // which collides with the colliders around it (boxes, spheres, capsules; not meshes),
+    // treating all of them as immovable. Bullet sees it as a kinematic body, so triggers,
+    // queries and Bullet's own bodies meet it as before, and switching it between
+    // kinematic and simulated rebuilds nothing. Joints with such a body at either end are
+    // solved by the same solver.
+    bool positionBased() const { return positionBased_; }
+    void positionBased(bool on);
     // The fastest the simulation lets the body move, whatever pushes or pulls it: a cap on
     // what a solver step can hand a light body wedged between heavy ones. No limit until
     // set. Applied after the solver, before the step moves the body.
@@ -105,6 +114,7 @@ class Rigidbody final : public Component {
     bool useGravity_ = true;
     bool isKinematic_ = false;
     int32_t constraints_ = 0;
+    bool positionBased_ = false;
     float maxLinearVelocity_ = std::numeric_limits<float>::infinity();
     float maxAngularVelocity_ = std::numeric_limits<float>::infinity();
     std::unique_ptr<physics_internal::BodyState> state_;

@@ -168,6 +168,7 @@ void Simulation::Reset() {
     // A fresh world, so that broadphase ids (and with them Bullet's pair order) start
     // from the same place every time.
     DestroyWorld();
+    limpRoom_ = LimpScratch{};
     gravity_ = {0, -9.81f, 0};
     std::fill(std::begin(matrix_), std::end(matrix_), kAllLayers);
     queriesHitTriggers = true;
@@ -402,7 +403,7 @@ void Simulation::RemoveBody(Rigidbody& b) {
 }
 
 void Simulation::BodyChanged(Rigidbody& b) {
-    MarkDirty(b);
+    if (!SwitchInPlace(b)) MarkDirty(b);
 }
 
 void Simulation::AddJoint(CharacterJoint& j) {
@@ -604,11 +605,18 @@ void Simulation::RefreshDynamicList() {
         if (x->state_->depth != y->state_->depth) return x->state_->depth < y->state_->depth;
         return x->state_->serial < y->state_->serial;
     });
+    limp_.clear();
+    for (Rigidbody* b : bodies_)
+        if (b->state_->rb && b->state_->limp) limp_.push_back(b);
+    std::sort(limp_.begin(), limp_.end(), [](Rigidbody* x, Rigidbody* y) {
+        if (x->state_->depth != y->state_->depth) return x->state_->depth < y->state_->depth;
+        return x->state_->serial < y->state_->serial;
+    });
     followers_.clear();
     for (Collider* c : colliders_) {
         const ColliderState& st = *c->state_;
         if (st.role == Role::Standalone && st.body && st.body->state_->rb &&
-            st.body->state_->dynamic)
+            (st.body->state_->dynamic || st.body->state_->limp))
             followers_.push_back(c);
     }
 }
@@ -630,15 +638,16 @@ void Simulation::Poll() {
     for (Rigidbody* b : bodies_) {
         const BodyState& st = *b->state_;
         if (st.dirty) continue;
-        if (b->isKinematic_ != st.builtKinematic || std::max(b->mass_, 1e-4f) != st.builtMass ||
-            b->drag_ != st.builtDrag || b->angularDrag_ != st.builtAngularDrag ||
-            b->useGravity_ != st.builtGravity || b->constraints_ != st.builtConstraints ||
-            b->gameObject().layer() != st.builtLayer)
+        if (b->isKinematic_ != st.builtKinematic && SwitchInPlace(*b)) continue;
+        if (b->isKinematic_ != st.builtKinematic || b->positionBased_ != st.builtPositionBased ||
+            std::max(b->mass_, 1e-4f) != st.builtMass || b->drag_ != st.builtDrag ||
+            b->angularDrag_ != st.builtAngularDrag || b->useGravity_ != st.builtGravity ||
+            b->constraints_ != st.builtConstraints || b->gameObject().layer() != st.builtLayer)
             MarkDirty(*b);
     }
     for (CharacterJoint* j : joints_)
         if (!(j->connectedBody_.id() == j->state_->builtFor) ||
-            (j->state_->constraint && !j->connectedBody_.Get()))
+            ((j->state_->constraint || j->state_->pbd) && !j->connectedBody_.Get()))
             MarkDirty(*j);
 }
 
@@ -698,7 +707,10 @@ void Simulation::Step(float dt) {
         if (!js.bodyB->state_->dynamic) js.bodyA->state_->rb->activate();
     }
     for (Rigidbody* b : bodies_)
-        if (b->state_->rb) b->state_->stepVelocity = ToGlm(b->state_->rb->getLinearVelocity());
+        if (b->state_->rb)
+            b->state_->stepVelocity =
+                b->state_->limp ? b->state_->velocity : ToGlm(b->state_->rb->getLinearVelocity());
+    StepLimp(dt);
     world_->stepSimulation(dt, 0, dt);
     Pull();
     events_.clear();

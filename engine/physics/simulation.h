@@ -105,6 +105,18 @@ struct BodyState {
     Vector3 velocity{0, 0, 0};
     Vector3 angularVelocity{0, 0, 0};
     Vector3 stepVelocity{0, 0, 0};  // linear velocity at the start of the last step
+
+    // Position-based bodies (Rigidbody::positionBased): Bullet holds a kinematic object the
+    // limp solver (simulation_limp.cpp) moves; `velocity` and `angularVelocity` are the live
+    // ones while `limp`.
+    bool pbd = false;   // built for the limp solver
+    bool limp = false;  // and simulated by it now (not kinematic)
+    bool builtPositionBased = false;
+    int limpIndex = -1;  // in the limp solver's step
+    float invMass = 0;
+    Vector3 invInertia{0, 0, 0};  // about the body's principal axes (its own axes)
+    Vector3 force{0, 0, 0};       // accumulated until the next step, newtons
+    Vector3 torqueAcceleration{0, 0, 0};
 };
 
 struct JointState {
@@ -114,6 +126,13 @@ struct JointState {
     std::unique_ptr<btTypedConstraint> constraint;
     Rigidbody* bodyA = nullptr;
     Rigidbody* bodyB = nullptr;
+    // Solved by the limp solver instead of a Bullet constraint: the joint frames in each
+    // body's Bullet frame, worked out as the constraint's would be.
+    bool pbd = false;
+    Vector3 anchorA{0, 0, 0}, anchorB{0, 0, 0};
+    Quaternion frameA{1, 0, 0, 0}, frameB{1, 0, 0, 0};
+    float lowTwist = 0, highTwist = 0, swing1 = 0, swing2 = 0;  // radians; swing2 < 0: free
+    float cosWidest = -1;  // the cosine of the wider swing limit: a quick test for within
 };
 
 // A pair of colliders in contact, keyed by their serials (lo < hi). `announced` is set
@@ -178,6 +197,61 @@ struct CastHit {
     int child;
     btScalar fraction;
     btVector3 normal;
+};
+
+// What the limp solver (simulation_limp.cpp) keeps from step to step, so that a steady step
+// allocates nothing.
+struct LimpScratch {
+    struct Body {
+        Rigidbody* rb;
+        btRigidBody* object;
+        Vector3 x, px;     // the Bullet frame's origin, now and at the substep's start
+        Quaternion q, pq;  // its rotation
+        Vector3 v, w;
+        float invMass;
+        Vector3 invInertia;
+        glm::mat3 invInertiaWorld;      // as the body stood at the substep's start
+        float linearKeep, angularKeep;  // what drag leaves of the velocity over a substep
+        float maxLinear, maxAngular;
+        Vector3 gravity;
+        int firstPart, partCount;
+        // Bodies it is joined to by a joint without enableCollision: never met.
+        int joinedCount;
+        Rigidbody* joinedBodies[4];
+    };
+    // A sphere or capsule of a limp body, in the body's frame.
+    struct Part {
+        int body;
+        Vector3 a, b;
+        float radius;
+        Collider* collider;
+        Vector3 lo, hi;  // its bounds over the step, where it may go
+    };
+    // Something a part may meet, where it stands at the start of the step.
+    struct Obstacle {
+        enum Kind : uint8_t { Segment, Box, Plane } kind;
+        Vector3 a, b;  // segment ends (a sphere: equal); a plane's normal in a
+        float radius;  // a plane's constant
+        Vector3 centre, half;
+        Quaternion rotation;
+        Collider* collider;
+        Vector3 lo, hi;  // its bounds
+    };
+    struct Candidate {
+        int part;
+        int obstacle;
+    };
+    struct JointRef {
+        CharacterJoint* joint;
+        int a, b;  // limp body indices, or -1 for a body the solver only follows
+    };
+
+    std::vector<Body> bodies;
+    std::vector<Part> parts;
+    std::vector<Obstacle> obstacles;
+    std::vector<Candidate> candidates;
+    std::vector<JointRef> joints;
+    std::vector<const btCollisionObject*> found;
 };
 
 // The one Bullet world of the process and everything the components put into it.
@@ -256,6 +330,9 @@ class Simulation {
     void BuildJoint(CharacterJoint& j);
     void DropJoint(CharacterJoint& j);
     void RefreshDynamicList();
+    // Flips a position-based body between kinematic and limp without rebuilding it.
+    bool SwitchInPlace(Rigidbody& b);
+    void StepLimp(float dt);
     Rigidbody* LiveBodyOn(const GameObject& object) const;
     void Poll();
     void Push();
@@ -295,6 +372,9 @@ class Simulation {
     std::vector<CharacterJoint*> dirtyJoints_;
     std::vector<Rigidbody*> dynamic_;   // parents before children
     std::vector<Collider*> followers_;  // standalone colliders riding on a dynamic body
+    std::vector<Rigidbody*> limp_;      // position-based bodies being simulated, parents first
+    std::vector<CharacterJoint*> limpJoints_;  // joints the limp solver holds
+    LimpScratch limpRoom_;                     // the limp solver's room
     bool dynamicListDirty_ = true;
     uint64_t nextBodySerial_ = 1;
 

@@ -64,23 +64,32 @@ void Simulation::BuildBody(Rigidbody& b) {
     st.builtGravity = b.useGravity_;
     st.builtConstraints = b.constraints_;
     st.builtLayer = object.layer();
-    st.dynamic = !st.builtKinematic;
+    st.builtPositionBased = b.positionBased_;
+    st.pbd = b.positionBased_;
+    st.limp = st.pbd && !st.builtKinematic;
+    st.dynamic = !st.builtKinematic && !st.pbd;
 
-    const btScalar mass = st.dynamic ? st.builtMass : 0;
     btVector3 inertia(0, 0, 0);
-    if (st.dynamic) {
+    if (st.dynamic || st.pbd) {
+        const btScalar m = st.builtMass;
         if (shape == &emptyShape_)
-            inertia.setValue(0.1f * mass, 0.1f * mass,
-                             0.1f * mass);  // a half-metre ball's, roughly
+            inertia.setValue(0.1f * m, 0.1f * m, 0.1f * m);  // a half-metre ball's, roughly
         else
-            shape->calculateLocalInertia(mass, inertia);
+            shape->calculateLocalInertia(m, inertia);
     }
+    st.invMass = 1 / st.builtMass;
+    st.invInertia =
+        Vector3(inertia.x() > 0 ? 1 / inertia.x() : 0, inertia.y() > 0 ? 1 / inertia.y() : 0,
+                inertia.z() > 0 ? 1 / inertia.z() : 0);
+    // A position-based body is a kinematic one to Bullet: the limp solver moves it.
+    const btScalar mass = st.dynamic ? st.builtMass : 0;
+    if (!st.dynamic) inertia.setZero();
     btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
     info.m_linearDamping = DampingFor(st.builtDrag);
     info.m_angularDamping = DampingFor(st.builtAngularDrag);
     st.rb = std::make_unique<btRigidBody>(info);
     btRigidBody& rb = *st.rb;
-    if (st.builtKinematic) {
+    if (!st.dynamic) {
         // Not static too, or Bullet would not work out its velocity from its motion.
         rb.setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
         rb.forceActivationState(DISABLE_DEACTIVATION);
@@ -184,15 +193,32 @@ void Simulation::BuildJoint(CharacterJoint& j) {
         frameB.setOrigin(ToBt(j.connectedAnchor_ * scaleB) - b->state_->frameOffset);
     }
 
-    auto joint = std::make_unique<btGeneric6DofSpring2Constraint>(*a->state_->rb, *b->state_->rb,
-                                                                  frameA, frameB, RO_XYZ);
-    joint->setLinearLowerLimit(btVector3(0, 0, 0));
-    joint->setLinearUpperLimit(btVector3(0, 0, 0));
     auto limit = [](float degrees, float cap) { return btRadians(std::clamp(degrees, 0.0f, cap)); };
     // Lower above upper leaves an axis free; the middle Euler axis must stay short of 90
     // degrees or the decomposition breaks down.
     const bool freeTwist = j.lowTwist_ <= -180 && j.highTwist_ >= 180;
     const bool freeSwing2 = j.swing2_ >= 180;
+    js.bodyA = a;
+    js.bodyB = b;
+    if (a->state_->pbd || b->state_->pbd) {
+        js.pbd = true;
+        js.anchorA = ToGlm(frameA.getOrigin());
+        js.anchorB = ToGlm(frameB.getOrigin());
+        js.frameA = ToGlm(frameA.getRotation());
+        js.frameB = ToGlm(frameB.getRotation());
+        js.lowTwist = freeTwist ? 1 : -limit(-j.lowTwist_, 180);
+        js.highTwist = freeTwist ? -1 : limit(j.highTwist_, 180);
+        js.swing1 = limit(j.swing1_, 85);
+        js.swing2 = freeSwing2 ? -1 : limit(j.swing2_, 180);
+        js.cosWidest = freeSwing2 ? -1 : std::cos(std::max(js.swing1, js.swing2));
+        limpJoints_.push_back(&j);
+        return;
+    }
+
+    auto joint = std::make_unique<btGeneric6DofSpring2Constraint>(*a->state_->rb, *b->state_->rb,
+                                                                  frameA, frameB, RO_XYZ);
+    joint->setLinearLowerLimit(btVector3(0, 0, 0));
+    joint->setLinearUpperLimit(btVector3(0, 0, 0));
     joint->setAngularLowerLimit(btVector3(freeTwist ? 1 : -limit(-j.lowTwist_, 180),
                                           -limit(j.swing1_, 85),
                                           freeSwing2 ? 1 : -limit(j.swing2_, 180)));
@@ -203,12 +229,31 @@ void Simulation::BuildJoint(CharacterJoint& j) {
     a->state_->rb->activate(true);
     b->state_->rb->activate(true);
     js.constraint = std::move(joint);
-    js.bodyA = a;
-    js.bodyB = b;
+}
+
+bool Simulation::SwitchInPlace(Rigidbody& b) {
+    BodyState& st = *b.state_;
+    if (!st.pbd || !st.rb || st.dirty || !b.positionBased_ ||
+        std::max(b.mass_, 1e-4f) != st.builtMass || b.drag_ != st.builtDrag ||
+        b.angularDrag_ != st.builtAngularDrag || b.useGravity_ != st.builtGravity ||
+        b.constraints_ != st.builtConstraints || b.gameObject().layer() != st.builtLayer)
+        return false;
+    if (b.isKinematic_ == st.builtKinematic) return true;
+    st.builtKinematic = b.isKinematic_;
+    st.limp = !b.isKinematic_;
+    st.force = st.torqueAcceleration = Vector3(0);
+    dynamicListDirty_ = true;
+    return true;
 }
 
 void Simulation::DropJoint(CharacterJoint& j) {
     JointState& js = *j.state_;
+    if (js.pbd) {
+        js.pbd = false;
+        if (auto it = std::find(limpJoints_.begin(), limpJoints_.end(), &j);
+            it != limpJoints_.end())
+            limpJoints_.erase(it);
+    }
     if (js.constraint) {
         world_->removeConstraint(js.constraint.get());
         js.constraint.reset();

@@ -53,6 +53,9 @@ void Puppet::Bind() {
         if (!bone) continue;
         Runtime& rt = runtime_[i];
         rt.body = Ref<Rigidbody>(bone->gameObject().GetComponent<Rigidbody>());
+        // Limp, the bones are the engine's cheap position-based bodies, not Bullet's.
+        if (Rigidbody* body = rt.body.Get(); body && !body->positionBased())
+            body->positionBased(true);
         for (size_t j = 0; j < i; ++j)
             if (muscles_[j].bone.Get() == bone->parent()) rt.parent = static_cast<int>(j);
         const Transform* target = muscles_[i].target.Get();

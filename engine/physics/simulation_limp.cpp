@@ -1,0 +1,638 @@
+// The limp solver: position-based rigid bodies (Rigidbody::positionBased) and the joints
+// that hold them, stepped before Bullet's own step.
+//
+// Each body is a rigid body of its own (a pose and a velocity, its mass and inertia worked
+// out as Bullet would); each step is cut into substeps that move the bodies on their
+// velocities, then correct their poses straight away: the joints' anchors together, the
+// joints' swing and twist back within their limits, the bodies out of what they sink
+// into. The velocity of a substep is what the corrections left of its motion. One pass
+// a substep over a few substeps holds a chain of heavy and light bones together far
+// better than many solver iterations over one step, at a fraction of the work: there are
+// no constraint rows to build and no islands to find.
+//
+// What a body meets is gathered once a step, from Bullet's broadphase around it: static
+// colliders, controllers, kinematic bodies and the other limp bodies, each taken as
+// immovable where it stands at the start of the step (a limp body lying on another is
+// pushed out of it and pushes it out too, each on its own turn). The layer matrix and
+// Physics::IgnoreCollision hold, and two bodies joined by a joint without enableCollision
+// never meet. Spheres, capsules and boxes are met exactly, a plane as a plane; a triangle
+// mesh is not met at all. A box on a limp body is taken as the capsule around its longest
+// axis. The joints' anchors on a body that is not limp (a kinematic hand holding a foot)
+// move from where they were at the last step to where they are now over the substeps.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/physics/layers.h"
+#include "engine/physics/simulation.h"
+#include "engine/scene/game_object.h"
+
+namespace engine::physics_internal {
+
+namespace {
+
+// 50 Hz steps cut into 4: a bone at its 6 m/s speed limit moves 3 cm a substep, well
+// under the thinnest bone's radius.
+constexpr int kSubsteps = 4;
+constexpr float kFriction = 0.5f;  // static and sliding, against anything
+// What a body's bounds are widened by to gather what it may meet over a step.
+constexpr float kReach = 0.05f;
+constexpr float kPi = 3.14159265f;
+
+Vector3 Rotate(const Quaternion& q, const Vector3& v) {
+    return q * v;
+}
+
+// Bullet's transform as a glm pose.
+Vector3 Origin(const btTransform& t) {
+    return ToGlm(t.getOrigin());
+}
+Quaternion Rotation(const btTransform& t) {
+    return ToGlm(t.getRotation());
+}
+
+Vector3 SafeNormal(const Vector3& v, const Vector3& fallback) {
+    const float l2 = glm::dot(v, v);
+    return l2 > 1e-12f ? v / std::sqrt(l2) : fallback;
+}
+
+// The closest points of segments p0-p1 and q0-q1: parameters s (on p) and t (on q).
+void ClosestSegmentSegment(const Vector3& p0, const Vector3& p1, const Vector3& q0,
+                           const Vector3& q1, float& s, float& t) {
+    const Vector3 d1 = p1 - p0, d2 = q1 - q0, r = p0 - q0;
+    const float a = glm::dot(d1, d1), e = glm::dot(d2, d2), f = glm::dot(d2, r);
+    if (a <= 1e-12f && e <= 1e-12f) {
+        s = t = 0;
+        return;
+    }
+    if (a <= 1e-12f) {
+        s = 0;
+        t = std::clamp(f / e, 0.0f, 1.0f);
+        return;
+    }
+    const float c = glm::dot(d1, r);
+    if (e <= 1e-12f) {
+        t = 0;
+        s = std::clamp(-c / a, 0.0f, 1.0f);
+        return;
+    }
+    const float b = glm::dot(d1, d2), denom = a * e - b * b;
+    s = denom > 1e-12f ? std::clamp((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
+    t = (b * s + f) / e;
+    if (t < 0) {
+        t = 0;
+        s = std::clamp(-c / a, 0.0f, 1.0f);
+    } else if (t > 1) {
+        t = 1;
+        s = std::clamp((b - c) / a, 0.0f, 1.0f);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+struct Gather final : btBroadphaseAabbCallback {
+    std::vector<const btCollisionObject*>* found = nullptr;
+    bool process(const btBroadphaseProxy* proxy) override {
+        found->push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        return true;
+    }
+};
+
+using Scratch = LimpScratch;
+
+// A Bullet shape on a limp body as a part; false for what the solver does not meet.
+bool PartFrom(const btCollisionShape* shape, const btTransform& local, Scratch::Part& part) {
+    const Vector3 c = Origin(local);
+    const Quaternion r = Rotation(local);
+    switch (shape->getShapeType()) {
+        case SPHERE_SHAPE_PROXYTYPE:
+            part.a = part.b = c;
+            part.radius = static_cast<const btSphereShape*>(shape)->getRadius();
+            return true;
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            const auto* cap = static_cast<const btCapsuleShape*>(shape);
+            Vector3 axis(0);
+            axis[cap->getUpAxis()] = cap->getHalfHeight();
+            part.a = c - Rotate(r, axis);
+            part.b = c + Rotate(r, axis);
+            part.radius = cap->getRadius();
+            return true;
+        }
+        case BOX_SHAPE_PROXYTYPE: {
+            const Vector3 h = ToGlm(static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin());
+            const int longest = h.x >= h.y && h.x >= h.z ? 0 : (h.y >= h.z ? 1 : 2);
+            const float radius = std::max(h[(longest + 1) % 3], h[(longest + 2) % 3]);
+            Vector3 axis(0);
+            axis[longest] = std::max(h[longest] - radius, 0.0f);
+            part.a = c - Rotate(r, axis);
+            part.b = c + Rotate(r, axis);
+            part.radius = radius;
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+bool ObstacleFrom(const btCollisionShape* shape, const btTransform& world, Scratch::Obstacle& o) {
+    const Vector3 c = Origin(world);
+    const Quaternion r = Rotation(world);
+    switch (shape->getShapeType()) {
+        case SPHERE_SHAPE_PROXYTYPE:
+            o.kind = Scratch::Obstacle::Segment;
+            o.a = o.b = c;
+            o.radius = static_cast<const btSphereShape*>(shape)->getRadius();
+            o.lo = c - Vector3(o.radius);
+            o.hi = c + Vector3(o.radius);
+            return true;
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            const auto* cap = static_cast<const btCapsuleShape*>(shape);
+            Vector3 axis(0);
+            axis[cap->getUpAxis()] = cap->getHalfHeight();
+            o.kind = Scratch::Obstacle::Segment;
+            o.a = c - Rotate(r, axis);
+            o.b = c + Rotate(r, axis);
+            o.radius = cap->getRadius();
+            o.lo = glm::min(o.a, o.b) - Vector3(o.radius);
+            o.hi = glm::max(o.a, o.b) + Vector3(o.radius);
+            return true;
+        }
+        case BOX_SHAPE_PROXYTYPE:
+            o.kind = Scratch::Obstacle::Box;
+            o.centre = c;
+            o.rotation = r;
+            o.half = ToGlm(static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin());
+            {
+                const glm::mat3 m = glm::mat3_cast(r);
+                const Vector3 reach = glm::abs(m[0]) * o.half.x + glm::abs(m[1]) * o.half.y +
+                                      glm::abs(m[2]) * o.half.z;
+                o.lo = c - reach;
+                o.hi = c + reach;
+            }
+            return true;
+        case STATIC_PLANE_PROXYTYPE: {
+            const auto* plane = static_cast<const btStaticPlaneShape*>(shape);
+            o.kind = Scratch::Obstacle::Plane;
+            o.a = Rotate(r, ToGlm(plane->getPlaneNormal()));
+            o.radius = plane->getPlaneConstant() + glm::dot(o.a, c);
+            o.lo = Vector3(-std::numeric_limits<float>::max());
+            o.hi = Vector3(std::numeric_limits<float>::max());
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+Vector3 InvInertiaTimes(const Scratch::Body& b, const Vector3& v) {
+    return b.invInertiaWorld * v;
+}
+
+glm::mat3 WorldInvInertia(const Quaternion& q, const Vector3& inv) {
+    const glm::mat3 r = glm::mat3_cast(q);
+    return r * glm::mat3(inv.x, 0, 0, 0, inv.y, 0, 0, 0, inv.z) * glm::transpose(r);
+}
+
+// The x axis of a unit rotation.
+Vector3 XAxis(const Quaternion& q) {
+    return {1 - 2 * (q.y * q.y + q.z * q.z), 2 * (q.x * q.y + q.w * q.z),
+            2 * (q.x * q.z - q.w * q.y)};
+}
+
+// How hard a body resists a push along `n` at arm `r` (its generalised inverse mass).
+float Resistance(const Scratch::Body& b, const Vector3& r, const Vector3& n) {
+    const Vector3 rn = glm::cross(r, n);
+    return b.invMass + glm::dot(rn, InvInertiaTimes(b, rn));
+}
+
+// Small turns within a substep; the rotation is normalised once at its end.
+void Turn(Scratch::Body& b, const Vector3& angle) {
+    const Quaternion dq(0, angle.x, angle.y, angle.z);
+    b.q += 0.5f * (dq * b.q);
+}
+
+// Moves a body by the positional impulse `p` at arm `r`.
+void Push(Scratch::Body& b, const Vector3& r, const Vector3& p) {
+    b.x += p * b.invMass;
+    Turn(b, InvInertiaTimes(b, glm::cross(r, p)));
+}
+
+// One contact: the part's surface point `point` sits `depth` deep, to be pushed out along
+// `n`. Friction takes back the sliding of the point over this substep, as far as the push
+// allows.
+void SolveContact(Scratch::Body& b, const Vector3& point, const Vector3& n, float depth) {
+    const Vector3 local = Rotate(glm::conjugate(b.q), point - b.x);
+    const float wn = Resistance(b, point - b.x, n);
+    if (wn <= 0) return;
+    const float lambda = depth / wn;
+    Push(b, point - b.x, n * lambda);
+    // How the point slid along the surface since the substep began, the push aside.
+    const Vector3 r = Rotate(b.q, local);
+    const Vector3 moved = (b.x + r) - (b.px + Rotate(b.pq, local));
+    const Vector3 slide = moved - n * glm::dot(moved, n);
+    const float length = glm::length(slide);
+    if (length < 1e-7f) return;
+    const Vector3 t = slide / length;
+    const float wt = Resistance(b, r, t);
+    if (wt <= 0) return;
+    Push(b, r, -t * std::min(length / wt, kFriction * lambda));
+}
+
+// A sphere of radius `r` at `p` against an obstacle; calls SolveContact when they meet.
+void SphereAgainst(Scratch::Body& body, const Vector3& p, float r, const Scratch::Obstacle& o) {
+    switch (o.kind) {
+        case Scratch::Obstacle::Segment: {
+            const Vector3 d = o.b - o.a;
+            const float l2 = glm::dot(d, d);
+            const float t = l2 > 1e-12f ? std::clamp(glm::dot(p - o.a, d) / l2, 0.0f, 1.0f) : 0;
+            const Vector3 q = o.a + d * t;
+            const Vector3 gap = p - q;
+            const float dist = glm::length(gap);
+            const float depth = r + o.radius - dist;
+            if (depth <= 0) return;
+            const Vector3 n = SafeNormal(gap, Vector3(0, 1, 0));
+            SolveContact(body, p - n * r, n, depth);
+            return;
+        }
+        case Scratch::Obstacle::Box: {
+            const Quaternion inv = glm::conjugate(o.rotation);
+            const Vector3 local = Rotate(inv, p - o.centre);
+            const Vector3 clamped = glm::clamp(local, -o.half, o.half);
+            const Vector3 gap = local - clamped;
+            const float d2 = glm::dot(gap, gap);
+            if (d2 > 1e-12f) {
+                const float dist = std::sqrt(d2);
+                const float depth = r - dist;
+                if (depth <= 0) return;
+                const Vector3 n = Rotate(o.rotation, gap / dist);
+                SolveContact(body, p - n * r, n, depth);
+                return;
+            }
+            // The centre is inside: out through the nearest face.
+            int axis = 0;
+            float best = o.half.x - std::abs(local.x);
+            for (int i = 1; i < 3; ++i) {
+                const float f = o.half[i] - std::abs(local[i]);
+                if (f < best) {
+                    best = f;
+                    axis = i;
+                }
+            }
+            Vector3 nl(0);
+            nl[axis] = local[axis] < 0 ? -1.0f : 1.0f;
+            const Vector3 n = Rotate(o.rotation, nl);
+            SolveContact(body, p - n * r, n, r + best);
+            return;
+        }
+        case Scratch::Obstacle::Plane: {
+            const float depth = r - (glm::dot(o.a, p) - o.radius);
+            if (depth <= 0) return;
+            SolveContact(body, p - o.a * r, o.a, depth);
+            return;
+        }
+    }
+}
+
+// The closest point of segment p0-p1 to a box: a few rounds of "closest point of the box
+// to the segment's point, then of the segment to that point" settle on it.
+float SegmentTowardsBox(const Vector3& p0, const Vector3& p1, const Scratch::Obstacle& o) {
+    const Quaternion inv = glm::conjugate(o.rotation);
+    const Vector3 a = Rotate(inv, p0 - o.centre), b = Rotate(inv, p1 - o.centre);
+    const Vector3 d = b - a;
+    const float l2 = glm::dot(d, d);
+    if (l2 < 1e-12f) return 0;
+    float t = std::clamp(-glm::dot(a, d) / l2, 0.0f, 1.0f);
+    for (int i = 0; i < 3; ++i) {
+        const Vector3 q = glm::clamp(a + d * t, -o.half, o.half);
+        t = std::clamp(glm::dot(q - a, d) / l2, 0.0f, 1.0f);
+    }
+    return t;
+}
+
+void PartAgainst(Scratch::Body& body, const Scratch::Part& part, const Scratch::Obstacle& o) {
+    const Vector3 p0 = body.x + Rotate(body.q, part.a);
+    const Vector3 p1 = body.x + Rotate(body.q, part.b);
+    const bool sphere = part.a == part.b;
+    if (sphere) {
+        SphereAgainst(body, p0, part.radius, o);
+        return;
+    }
+    switch (o.kind) {
+        case Scratch::Obstacle::Segment: {
+            float s, t;
+            ClosestSegmentSegment(p0, p1, o.a, o.b, s, t);
+            SphereAgainst(body, p0 + (p1 - p0) * s, part.radius, o);
+            return;
+        }
+        case Scratch::Obstacle::Box: {
+            // Both ends, so a bone lying on a box lies flat; and the closest point between,
+            // for a bone across an edge.
+            SphereAgainst(body, p0, part.radius, o);
+            const Vector3 q1 = body.x + Rotate(body.q, part.b);
+            SphereAgainst(body, q1, part.radius, o);
+            const Vector3 e0 = body.x + Rotate(body.q, part.a);
+            const Vector3 e1 = body.x + Rotate(body.q, part.b);
+            const float t = SegmentTowardsBox(e0, e1, o);
+            if (t > 0.05f && t < 0.95f) SphereAgainst(body, e0 + (e1 - e0) * t, part.radius, o);
+            return;
+        }
+        case Scratch::Obstacle::Plane:
+            SphereAgainst(body, p0, part.radius, o);
+            SphereAgainst(body, body.x + Rotate(body.q, part.b), part.radius, o);
+            return;
+    }
+}
+
+// An end of a joint: a limp body, or one the solver only follows.
+struct End {
+    Scratch::Body* body;  // nullptr: followed
+    Vector3 x;
+    Quaternion q;
+};
+
+End EndOf(Scratch& s, int index, Rigidbody* rb, float along) {
+    if (index >= 0) {
+        Scratch::Body& b = s.bodies[index];
+        return {&b, b.x, b.q};
+    }
+    const btRigidBody& object = *Simulation::StateOf(*rb).rb;
+    const btTransform& from = object.getInterpolationWorldTransform();
+    const btTransform& to = object.getWorldTransform();
+    const Vector3 x = glm::mix(Origin(from), Origin(to), along);
+    const Quaternion q = glm::slerp(Rotation(from), Rotation(to), along);
+    return {nullptr, x, q};
+}
+
+float InvMassOf(const End& e, const Vector3& r, const Vector3& n) {
+    return e.body ? Resistance(*e.body, r, n) : 0;
+}
+
+float AngularResistance(const End& e, const Vector3& axis) {
+    return e.body ? glm::dot(axis, InvInertiaTimes(*e.body, axis)) : 0;
+}
+
+void TurnEnd(End& e, const Vector3& angle) {
+    if (!e.body) return;
+    Turn(*e.body, InvInertiaTimes(*e.body, angle));
+    e.q = e.body->q;
+}
+
+void SolveJoint(Scratch& s, const Scratch::JointRef& ref, float along) {
+    const JointState& js = Simulation::StateOf(*ref.joint);
+    End a = EndOf(s, ref.a, js.bodyA, along);
+    End b = EndOf(s, ref.b, js.bodyB, along);
+    // The anchors together.
+    {
+        const Vector3 ra = Rotate(a.q, js.anchorA);
+        const Vector3 rb = Rotate(b.q, js.anchorB);
+        const Vector3 gap = (b.x + rb) - (a.x + ra);
+        const float length2 = glm::dot(gap, gap);
+        if (length2 > 1e-12f) {
+            const float length = std::sqrt(length2);
+            const Vector3 n = gap / length;
+            const float w = InvMassOf(a, ra, n) + InvMassOf(b, rb, n);
+            if (w > 0) {
+                const Vector3 p = n * (length / w);
+                if (a.body) {
+                    Push(*a.body, ra, p);
+                    a.q = a.body->q;
+                }
+                if (b.body) {
+                    Push(*b.body, rb, -p);
+                    b.q = b.body->q;
+                }
+            }
+        }
+    }
+    // A's twist axis as B's joint frame sees it, within the ellipse of the two swing limits.
+    Quaternion qa = a.q * js.frameA, qb = b.q * js.frameB;
+    Quaternion rel = glm::conjugate(qb) * qa;
+    const Vector3 inB = XAxis(rel);
+    if (inB.x < js.cosWidest || (js.swing2 < 0 && inB.x < std::cos(js.swing1))) {
+        const float angle = std::acos(std::clamp(inB.x, -1.0f, 1.0f));
+        const float side = std::sqrt(inB.y * inB.y + inB.z * inB.z);
+        if (side > 1e-6f) {
+            // About swing 1 (y) the axis tips towards -z, about swing 2 (z) towards +y.
+            const float u1 = -inB.z / side, u2 = inB.y / side;
+            const float s1 = std::max(js.swing1, 1e-3f);
+            const float s2 = js.swing2 < 0 ? 1e3f : std::max(js.swing2, 1e-3f);
+            const float limit = 1 / std::sqrt((u1 / s1) * (u1 / s1) + (u2 / s2) * (u2 / s2));
+            if (angle > limit) {
+                const Vector3 axis =
+                    SafeNormal(glm::cross(XAxis(qa), XAxis(qb)), Vector3(0, 1, 0));
+                const float w = AngularResistance(a, axis) + AngularResistance(b, axis);
+                if (w > 0) {
+                    const Vector3 turn = axis * ((angle - limit) / w);
+                    TurnEnd(a, turn);
+                    TurnEnd(b, -turn);
+                    qa = a.q * js.frameA;
+                    qb = b.q * js.frameB;
+                    rel = glm::conjugate(qb) * qa;
+                }
+            }
+        }
+    }
+    // The twist of A about the twist axis, within its limits.
+    if (js.lowTwist <= js.highTwist) {
+        const float twist = 2 * std::atan2(rel.x, rel.w);
+        const float wrapped = twist > kPi ? twist - 2 * kPi : twist < -kPi ? twist + 2 * kPi : twist;
+        const float over = wrapped > js.highTwist  ? wrapped - js.highTwist
+                           : wrapped < js.lowTwist ? wrapped - js.lowTwist
+                                                   : 0.0f;
+        if (over != 0) {
+            const Vector3 axis = SafeNormal(XAxis(qa) + XAxis(qb), Vector3(1, 0, 0));
+            const float w = AngularResistance(a, axis) + AngularResistance(b, axis);
+            if (w > 0) {
+                const Vector3 turn = axis * (-over / w);
+                TurnEnd(a, turn);
+                TurnEnd(b, -turn);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void Simulation::StepLimp(float dt) {
+    if (limp_.empty() || dt <= 0) return;
+    Scratch& s = limpRoom_;
+    s.bodies.clear();
+    s.parts.clear();
+    s.obstacles.clear();
+    s.candidates.clear();
+    s.joints.clear();
+    const float h = dt / kSubsteps;
+
+    for (Rigidbody* rb : limp_) {
+        BodyState& st = *rb->state_;
+        st.limpIndex = static_cast<int>(s.bodies.size());
+        Scratch::Body b{};
+        b.rb = rb;
+        b.object = st.rb.get();
+        const btTransform& pose = b.object->getWorldTransform();
+        b.x = b.px = Origin(pose);
+        b.q = b.pq = Rotation(pose);
+        b.invMass = st.invMass;
+        b.invInertia = st.invInertia;
+        b.v = st.velocity + st.force * st.invMass * dt;
+        b.w = st.angularVelocity + st.torqueAcceleration * dt;
+        st.force = st.torqueAcceleration = Vector3(0);
+        b.linearKeep = std::exp(-rb->drag() * h);
+        b.angularKeep = std::exp(-rb->angularDrag() * h);
+        b.maxLinear = rb->maxLinearVelocity();
+        b.maxAngular = rb->maxAngularVelocity();
+        b.gravity = rb->useGravity() ? gravity_ : Vector3(0);
+        b.firstPart = static_cast<int>(s.parts.size());
+        const btCollisionShape* shape = b.object->getCollisionShape();
+        Scratch::Part part{};
+        part.body = static_cast<int>(s.bodies.size());
+        if (shape->isCompound()) {
+            const auto* compound = static_cast<const btCompoundShape*>(shape);
+            for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+                part.collider = ColliderOf(b.object, i);
+                if (PartFrom(compound->getChildShape(i), compound->getChildTransform(i), part))
+                    s.parts.push_back(part);
+            }
+        } else {
+            part.collider = ColliderOf(b.object, -1);
+            if (PartFrom(shape, btTransform::getIdentity(), part)) s.parts.push_back(part);
+        }
+        b.partCount = static_cast<int>(s.parts.size()) - b.firstPart;
+        s.bodies.push_back(b);
+    }
+
+    for (CharacterJoint* j : limpJoints_) {
+        const JointState& js = *j->state_;
+        const BodyState& a = *js.bodyA->state_;
+        const BodyState& b = *js.bodyB->state_;
+        if (!a.limp && !b.limp) continue;
+        if (!a.rb || !b.rb) continue;
+        const int ia = a.limp ? a.limpIndex : -1, ib = b.limp ? b.limpIndex : -1;
+        s.joints.push_back({j, ia, ib});
+        if (j->enableCollision()) continue;
+        for (int side = 0; side < 2; ++side) {
+            const int self = side ? ib : ia;
+            if (self < 0) continue;
+            Scratch::Body& body = s.bodies[self];
+            if (body.joinedCount < 4) body.joinedBodies[body.joinedCount++] = side ? js.bodyA : js.bodyB;
+        }
+    }
+
+    // What each body may meet this step.
+    Gather gather;
+    gather.found = &s.found;
+    for (int bi = 0; bi < static_cast<int>(s.bodies.size()); ++bi) {
+        Scratch::Body& b = s.bodies[bi];
+        if (b.partCount == 0) continue;
+        const Vector3 travel =
+            glm::abs(b.v) * dt + glm::abs(b.gravity) * dt * dt + Vector3(kReach);
+        Vector3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+        for (int p = b.firstPart; p < b.firstPart + b.partCount; ++p) {
+            Scratch::Part& part = s.parts[p];
+            const Vector3 p0 = b.x + Rotate(b.q, part.a), p1 = b.x + Rotate(b.q, part.b);
+            // Turning, a part can swing out by its length from the body's centre.
+            const float swing = std::max(glm::length(part.a), glm::length(part.b)) *
+                                std::min(1.0f, glm::length(b.w) * dt);
+            const Vector3 grow = travel + Vector3(part.radius + swing);
+            part.lo = glm::min(p0, p1) - grow;
+            part.hi = glm::max(p0, p1) + grow;
+            lo = glm::min(lo, part.lo);
+            hi = glm::max(hi, part.hi);
+        }
+        s.found.clear();
+        broadphase_->aabbTest(ToBt(lo), ToBt(hi), gather);
+        const btBroadphaseProxy* own = b.object->getBroadphaseHandle();
+        for (const btCollisionObject* o : s.found) {
+            if (o == b.object || (o->getUserIndex() & kTrigger)) continue;
+            const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+            if (!own || !proxy || !(own->m_collisionFilterGroup & proxy->m_collisionFilterMask) ||
+                !(proxy->m_collisionFilterGroup & own->m_collisionFilterMask))
+                continue;
+            if (o->getUserIndex() & kBody) {
+                const auto* other = static_cast<const Rigidbody*>(o->getUserPointer());
+                bool joined = false;
+                for (int k = 0; k < b.joinedCount; ++k) joined |= b.joinedBodies[k] == other;
+                if (joined) continue;
+            }
+            if (IgnoresAll(b.object, o)) continue;
+            const btCollisionShape* shape = o->getCollisionShape();
+            const auto* compound =
+                shape->isCompound() ? static_cast<const btCompoundShape*>(shape) : nullptr;
+            const int children = compound ? compound->getNumChildShapes() : 1;
+            // IgnoresAll has settled a pair of single colliders already.
+            const bool eachPart = compound || b.partCount > 1;
+            for (int c = 0; c < children; ++c) {
+                Scratch::Obstacle obstacle{};
+                obstacle.collider = ColliderOf(o, compound ? c : -1);
+                const btCollisionShape* child = compound ? compound->getChildShape(c) : shape;
+                const btTransform world = compound ? o->getWorldTransform() *
+                                                         compound->getChildTransform(c)
+                                                   : o->getWorldTransform();
+                if (!ObstacleFrom(child, world, obstacle)) continue;
+                const int index = static_cast<int>(s.obstacles.size());
+                bool any = false;
+                for (int p = b.firstPart; p < b.firstPart + b.partCount; ++p) {
+                    const Scratch::Part& part = s.parts[p];
+                    if (glm::any(glm::lessThan(part.hi, obstacle.lo)) ||
+                        glm::any(glm::lessThan(obstacle.hi, part.lo)))
+                        continue;
+                    if (eachPart && part.collider && obstacle.collider &&
+                        Ignores(*part.collider, *obstacle.collider))
+                        continue;
+                    s.candidates.push_back({p, index});
+                    any = true;
+                }
+                if (any) s.obstacles.push_back(obstacle);
+            }
+        }
+    }
+
+    for (int step = 0; step < kSubsteps; ++step) {
+        const float along = static_cast<float>(step + 1) / kSubsteps;
+        for (Scratch::Body& b : s.bodies) {
+            b.px = b.x;
+            b.pq = b.q;
+            b.invInertiaWorld = WorldInvInertia(b.q, b.invInertia);
+            b.v += b.gravity * h;
+            b.x += b.v * h;
+            Turn(b, b.w * h);
+        }
+        for (const Scratch::JointRef& j : s.joints) SolveJoint(s, j, along);
+        for (const Scratch::Candidate& c : s.candidates) {
+            const Scratch::Part& part = s.parts[c.part];
+            PartAgainst(s.bodies[part.body], part, s.obstacles[c.obstacle]);
+        }
+        for (Scratch::Body& b : s.bodies) {
+            b.q = glm::normalize(b.q);
+            b.v = (b.x - b.px) / h * b.linearKeep;
+            Quaternion dq = b.q * glm::conjugate(b.pq);
+            if (dq.w < 0) dq = -dq;
+            b.w = Vector3(dq.x, dq.y, dq.z) * (2 / h) * b.angularKeep;
+            const float speed = glm::length(b.v);
+            if (speed > b.maxLinear) b.v *= b.maxLinear / speed;
+            const float turn = glm::length(b.w);
+            if (turn > b.maxAngular) b.w *= b.maxAngular / turn;
+        }
+    }
+
+    // Write back, parents before children (limp_ is in that order).
+    for (Scratch::Body& b : s.bodies) {
+        BodyState& st = *b.rb->state_;
+        st.velocity = b.v;
+        st.angularVelocity = b.w;
+        st.limpIndex = -1;
+        btTransform pose(ToBt(b.q), ToBt(b.x));
+        b.object->setWorldTransform(pose);
+        const Vector3 origin = b.x - Rotate(b.q, ToGlm(st.frameOffset));
+        Transform& t = b.rb->transform();
+        t.SetPositionAndRotation(origin, b.q);
+        st.lastPosition = t.position();
+        st.lastRotation = t.rotation();
+        world_->updateSingleAabb(b.object);
+    }
+}
+
+}  // namespace engine::physics_internal
