@@ -239,6 +239,11 @@ void Rigidbody::constraints(RigidbodyConstraints c) {
 
 Vector3 Rigidbody::velocity() const {
     if (state_->limp) return state_->velocity;
+    if (state_->pbd && state_->rb) {
+        const float dt = Simulation::Get().lastStepDt();
+        if (dt <= 0) return Vector3(0);
+        return ToGlm(state_->stepTo.getOrigin() - state_->stepFrom.getOrigin()) / dt;
+    }
     if (state_->rb) return ToGlm(state_->rb->getLinearVelocity());
     return isKinematic_ ? Vector3(0) : state_->velocity;
 }
@@ -254,6 +259,14 @@ void Rigidbody::velocity(const Vector3& v) {
 
 Vector3 Rigidbody::angularVelocity() const {
     if (state_->limp) return state_->angularVelocity;
+    if (state_->pbd && state_->rb) {
+        const float dt = Simulation::Get().lastStepDt();
+        if (dt <= 0) return Vector3(0);
+        btVector3 axis;
+        btScalar angle;
+        btTransformUtil::calculateDiffAxisAngle(state_->stepFrom, state_->stepTo, axis, angle);
+        return ToGlm(axis) * (angle / dt);
+    }
     if (state_->rb) return ToGlm(state_->rb->getAngularVelocity());
     return isKinematic_ ? Vector3(0) : state_->angularVelocity;
 }
@@ -358,7 +371,7 @@ void Rigidbody::Sleep() {
 }
 
 void Rigidbody::WakeUp() {
-    if (state_->rb) state_->rb->activate(true);
+    if (state_->rb && !state_->pbd) state_->rb->activate(true);
 }
 
 bool Rigidbody::IsSleeping() const {

@@ -606,8 +606,11 @@ void Simulation::RefreshDynamicList() {
         return x->state_->serial < y->state_->serial;
     });
     limp_.clear();
-    for (Rigidbody* b : bodies_)
+    pbdKinematic_.clear();
+    for (Rigidbody* b : bodies_) {
         if (b->state_->rb && b->state_->limp) limp_.push_back(b);
+        if (b->state_->rb && b->state_->pbd && !b->state_->limp) pbdKinematic_.push_back(b);
+    }
     std::sort(limp_.begin(), limp_.end(), [](Rigidbody* x, Rigidbody* y) {
         if (x->state_->depth != y->state_->depth) return x->state_->depth < y->state_->depth;
         return x->state_->serial < y->state_->serial;
@@ -698,7 +701,11 @@ void Simulation::Step(float dt) {
         return;
     }
     stepping_ = true;
+    lastStepDt_ = dt;
+    for (Rigidbody* b : pbdKinematic_) b->state_->stepFrom = b->state_->rb->getWorldTransform();
     SyncTransforms();
+    for (Rigidbody* b : pbdKinematic_) b->state_->stepTo = b->state_->rb->getWorldTransform();
+    UpdateParking();
     for (CharacterJoint* j : joints_) {
         const JointState& js = *j->state_;
         if (!js.constraint) continue;

@@ -113,6 +113,12 @@ struct BodyState {
     bool limp = false;  // and simulated by it now (not kinematic)
     bool builtPositionBased = false;
     int limpIndex = -1;  // in the limp solver's step
+    // Kinematic and far from every limp or Bullet-simulated body: out of the broadphase's
+    // pairs, its bounds left as they were (simulation_limp.cpp).
+    bool parked = false;
+    float reach = 0;  // from the Bullet frame's origin to the farthest point of its shape
+    // Where the last step found it and where the step before did: its velocity.
+    btTransform stepFrom = btTransform::getIdentity(), stepTo = btTransform::getIdentity();
     float invMass = 0;
     Vector3 invInertia{0, 0, 0};  // about the body's principal axes (its own axes)
     Vector3 force{0, 0, 0};       // accumulated until the next step, newtons
@@ -215,6 +221,10 @@ struct LimpScratch {
         float maxLinear, maxAngular;
         Vector3 gravity;
         int firstPart, partCount;
+        Vector3 lo, hi;          // its parts' bounds over the step
+        int parent;              // the limp body its object hangs from (unscaled), or -1
+        Vector3 objectPosition;  // where its object is put at the step's end
+        Quaternion objectRotation;
         // Bodies it is joined to by a joint without enableCollision: never met.
         int joinedCount;
         Rigidbody* joinedBodies[4];
@@ -252,6 +262,9 @@ struct LimpScratch {
     std::vector<Candidate> candidates;
     std::vector<JointRef> joints;
     std::vector<const btCollisionObject*> found;
+    std::vector<std::pair<Vector3, Vector3>> near;  // bounds a parked body wakes within
+    std::vector<int> root;                          // ragdolls, as a union-find forest
+    std::vector<std::pair<int, int>> members;       // (ragdoll, body), by ragdoll
 };
 
 // The one Bullet world of the process and everything the components put into it.
@@ -302,6 +315,7 @@ class Simulation {
     // Moves a standalone collider's Bullet object to where its transform now is.
     void PlaceStandalone(Collider& c);
     size_t colliderCount() const { return colliders_.size(); }
+    float lastStepDt() const { return lastStepDt_; }
     size_t triggerPairCount() const { return triggerPairs_.size(); }
     size_t collisionPairCount() const { return collisionPairs_.size(); }
     // Room the queries reuse from call to call, so that they stop allocating. Here rather
@@ -333,6 +347,11 @@ class Simulation {
     // Flips a position-based body between kinematic and limp without rebuilding it.
     bool SwitchInPlace(Rigidbody& b);
     void StepLimp(float dt);
+    // Parks or unparks every kinematic position-based body by how near it is to a body
+    // that can meet it.
+    void UpdateParking();
+    void Park(Rigidbody& b);
+    void Unpark(Rigidbody& b);
     Rigidbody* LiveBodyOn(const GameObject& object) const;
     void Poll();
     void Push();
@@ -374,7 +393,9 @@ class Simulation {
     std::vector<Collider*> followers_;  // standalone colliders riding on a dynamic body
     std::vector<Rigidbody*> limp_;      // position-based bodies being simulated, parents first
     std::vector<CharacterJoint*> limpJoints_;  // joints the limp solver holds
-    LimpScratch limpRoom_;                     // the limp solver's room
+    std::vector<Rigidbody*> pbdKinematic_;     // position-based bodies that are kinematic now
+    float lastStepDt_ = 0;
+    LimpScratch limpRoom_;  // the limp solver's room
     bool dynamicListDirty_ = true;
     uint64_t nextBodySerial_ = 1;
 

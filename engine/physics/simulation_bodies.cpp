@@ -89,7 +89,16 @@ void Simulation::BuildBody(Rigidbody& b) {
     info.m_angularDamping = DampingFor(st.builtAngularDrag);
     st.rb = std::make_unique<btRigidBody>(info);
     btRigidBody& rb = *st.rb;
-    if (!st.dynamic) {
+    st.parked = false;
+    if (st.pbd) {
+        // Asleep to Bullet: the limp solver keeps its bounds and works out its velocity.
+        rb.setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
+        rb.forceActivationState(ISLAND_SLEEPING);
+        btVector3 centre;
+        btScalar radius = 0;
+        if (shape != &emptyShape_) shape->getBoundingSphere(centre, radius);
+        st.reach = (shape == &emptyShape_ ? 0.0f : radius + centre.length());
+    } else if (!st.dynamic) {
         // Not static too, or Bullet would not work out its velocity from its motion.
         rb.setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
         rb.forceActivationState(DISABLE_DEACTIVATION);
@@ -106,6 +115,7 @@ void Simulation::BuildBody(Rigidbody& b) {
                                   HasAny(c, RigidbodyConstraints::FreezeRotationY) ? 0 : 1,
                                   HasAny(c, RigidbodyConstraints::FreezeRotationZ) ? 0 : 1));
     PlaceBody(b, true);
+    st.stepFrom = st.stepTo = rb.getWorldTransform();
     world_->addRigidBody(&rb, LayerBit(st.builtLayer), matrix_[st.builtLayer & 31]);
     if (!st.builtGravity) rb.setGravity(btVector3(0, 0, 0));
     if (st.dynamic) {
@@ -129,7 +139,7 @@ void Simulation::PlaceBody(Rigidbody& b, bool teleport) {
     // A kinematic body keeps where it was at the last step, so the step can tell its
     // velocity; a teleport has none.
     if (teleport || st.dynamic) st.rb->setInterpolationWorldTransform(pose);
-    if (st.rb->getBroadphaseHandle()) world_->updateSingleAabb(st.rb.get());
+    if (st.rb->getBroadphaseHandle() && !st.parked) world_->updateSingleAabb(st.rb.get());
 }
 
 void Simulation::DropBody(Rigidbody& b) {
@@ -241,6 +251,7 @@ bool Simulation::SwitchInPlace(Rigidbody& b) {
     if (b.isKinematic_ == st.builtKinematic) return true;
     st.builtKinematic = b.isKinematic_;
     st.limp = !b.isKinematic_;
+    if (st.limp && st.parked) Unpark(b);
     st.force = st.torqueAcceleration = Vector3(0);
     dynamicListDirty_ = true;
     return true;

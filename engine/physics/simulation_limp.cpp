@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 #include "engine/physics/layers.h"
 #include "engine/physics/simulation.h"
@@ -39,6 +40,9 @@ constexpr float kFriction = 0.5f;  // static and sliding, against anything
 // What a body's bounds are widened by to gather what it may meet over a step.
 constexpr float kReach = 0.05f;
 constexpr float kPi = 3.14159265f;
+// How near a kinematic position-based body must come to a limp or Bullet-simulated body's
+// bounds to take part in contacts: far more than any bone moves in a step.
+constexpr float kNear = 1.0f;
 
 Vector3 Rotate(const Quaternion& q, const Vector3& v) {
     return q * v;
@@ -122,7 +126,8 @@ bool PartFrom(const btCollisionShape* shape, const btTransform& local, Scratch::
             return true;
         }
         case BOX_SHAPE_PROXYTYPE: {
-            const Vector3 h = ToGlm(static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin());
+            const Vector3 h =
+                ToGlm(static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin());
             const int longest = h.x >= h.y && h.x >= h.z ? 0 : (h.y >= h.z ? 1 : 2);
             const float radius = std::max(h[(longest + 1) % 3], h[(longest + 2) % 3]);
             Vector3 axis(0);
@@ -358,8 +363,9 @@ End EndOf(Scratch& s, int index, Rigidbody* rb, float along) {
         Scratch::Body& b = s.bodies[index];
         return {&b, b.x, b.q};
     }
-    const btRigidBody& object = *Simulation::StateOf(*rb).rb;
-    const btTransform& from = object.getInterpolationWorldTransform();
+    const BodyState& st = Simulation::StateOf(*rb);
+    const btRigidBody& object = *st.rb;
+    const btTransform& from = st.pbd ? st.stepFrom : object.getInterpolationWorldTransform();
     const btTransform& to = object.getWorldTransform();
     const Vector3 x = glm::mix(Origin(from), Origin(to), along);
     const Quaternion q = glm::slerp(Rotation(from), Rotation(to), along);
@@ -421,8 +427,7 @@ void SolveJoint(Scratch& s, const Scratch::JointRef& ref, float along) {
             const float s2 = js.swing2 < 0 ? 1e3f : std::max(js.swing2, 1e-3f);
             const float limit = 1 / std::sqrt((u1 / s1) * (u1 / s1) + (u2 / s2) * (u2 / s2));
             if (angle > limit) {
-                const Vector3 axis =
-                    SafeNormal(glm::cross(XAxis(qa), XAxis(qb)), Vector3(0, 1, 0));
+                const Vector3 axis = SafeNormal(glm::cross(XAxis(qa), XAxis(qb)), Vector3(0, 1, 0));
                 const float w = AngularResistance(a, axis) + AngularResistance(b, axis);
                 if (w > 0) {
                     const Vector3 turn = axis * ((angle - limit) / w);
@@ -438,7 +443,9 @@ void SolveJoint(Scratch& s, const Scratch::JointRef& ref, float along) {
     // The twist of A about the twist axis, within its limits.
     if (js.lowTwist <= js.highTwist) {
         const float twist = 2 * std::atan2(rel.x, rel.w);
-        const float wrapped = twist > kPi ? twist - 2 * kPi : twist < -kPi ? twist + 2 * kPi : twist;
+        const float wrapped = twist > kPi    ? twist - 2 * kPi
+                              : twist < -kPi ? twist + 2 * kPi
+                                             : twist;
         const float over = wrapped > js.highTwist  ? wrapped - js.highTwist
                            : wrapped < js.lowTwist ? wrapped - js.lowTwist
                                                    : 0.0f;
@@ -482,6 +489,8 @@ void Simulation::StepLimp(float dt) {
         st.force = st.torqueAcceleration = Vector3(0);
         b.linearKeep = std::exp(-rb->drag() * h);
         b.angularKeep = std::exp(-rb->angularDrag() * h);
+        // Taken as the body stands at the step's start: it turns little within a step.
+        b.invInertiaWorld = WorldInvInertia(b.q, b.invInertia);
         b.maxLinear = rb->maxLinearVelocity();
         b.maxAngular = rb->maxAngularVelocity();
         b.gravity = rb->useGravity() ? gravity_ : Vector3(0);
@@ -501,6 +510,19 @@ void Simulation::StepLimp(float dt) {
             if (PartFrom(shape, btTransform::getIdentity(), part)) s.parts.push_back(part);
         }
         b.partCount = static_cast<int>(s.parts.size()) - b.firstPart;
+        // Parents come first; the parent is among the bodies one level up.
+        b.parent = -1;
+        if (const Transform* parent = rb->transform().parent();
+            parent && parent->lossyScale() == Vector3(1)) {
+            for (int k = static_cast<int>(s.bodies.size()) - 1; k >= 0; --k) {
+                const BodyState& other = *s.bodies[k].rb->state_;
+                if (other.depth < st.depth - 1) break;
+                if (&s.bodies[k].rb->transform() == parent) {
+                    b.parent = k;
+                    break;
+                }
+            }
+        }
         s.bodies.push_back(b);
     }
 
@@ -517,77 +539,107 @@ void Simulation::StepLimp(float dt) {
             const int self = side ? ib : ia;
             if (self < 0) continue;
             Scratch::Body& body = s.bodies[self];
-            if (body.joinedCount < 4) body.joinedBodies[body.joinedCount++] = side ? js.bodyA : js.bodyB;
+            if (body.joinedCount < 4)
+                body.joinedBodies[body.joinedCount++] = side ? js.bodyA : js.bodyB;
         }
     }
+
+    // The ragdolls: bodies joined to each other, which gather what they may meet together.
+    const int n = static_cast<int>(s.bodies.size());
+    s.root.resize(n);
+    std::iota(s.root.begin(), s.root.end(), 0);
+    auto find = [&s](int i) {
+        while (s.root[i] != i) i = s.root[i] = s.root[s.root[i]];
+        return i;
+    };
+    for (const Scratch::JointRef& j : s.joints)
+        if (j.a >= 0 && j.b >= 0) s.root[find(j.a)] = find(j.b);
+    s.members.clear();
+    for (int i = 0; i < n; ++i) s.members.push_back({find(i), i});
+    std::sort(s.members.begin(), s.members.end());
 
     // What each body may meet this step.
     Gather gather;
     gather.found = &s.found;
-    for (int bi = 0; bi < static_cast<int>(s.bodies.size()); ++bi) {
-        Scratch::Body& b = s.bodies[bi];
-        if (b.partCount == 0) continue;
-        const Vector3 travel =
-            glm::abs(b.v) * dt + glm::abs(b.gravity) * dt * dt + Vector3(kReach);
+    for (size_t first = 0; first < s.members.size();) {
+        size_t last = first;
+        while (last < s.members.size() && s.members[last].first == s.members[first].first) ++last;
         Vector3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
-        for (int p = b.firstPart; p < b.firstPart + b.partCount; ++p) {
-            Scratch::Part& part = s.parts[p];
-            const Vector3 p0 = b.x + Rotate(b.q, part.a), p1 = b.x + Rotate(b.q, part.b);
-            // Turning, a part can swing out by its length from the body's centre.
-            const float swing = std::max(glm::length(part.a), glm::length(part.b)) *
-                                std::min(1.0f, glm::length(b.w) * dt);
-            const Vector3 grow = travel + Vector3(part.radius + swing);
-            part.lo = glm::min(p0, p1) - grow;
-            part.hi = glm::max(p0, p1) + grow;
-            lo = glm::min(lo, part.lo);
-            hi = glm::max(hi, part.hi);
+        for (size_t m = first; m < last; ++m) {
+            Scratch::Body& b = s.bodies[s.members[m].second];
+            const Vector3 travel =
+                glm::abs(b.v) * dt + glm::abs(b.gravity) * dt * dt + Vector3(kReach);
+            b.lo = Vector3(std::numeric_limits<float>::max());
+            b.hi = Vector3(-std::numeric_limits<float>::max());
+            for (int p = b.firstPart; p < b.firstPart + b.partCount; ++p) {
+                Scratch::Part& part = s.parts[p];
+                const Vector3 p0 = b.x + Rotate(b.q, part.a), p1 = b.x + Rotate(b.q, part.b);
+                // Turning, a part can swing out by its length from the body's centre.
+                const float swing = std::max(glm::length(part.a), glm::length(part.b)) *
+                                    std::min(1.0f, glm::length(b.w) * dt);
+                const Vector3 grow = travel + Vector3(part.radius + swing);
+                part.lo = glm::min(p0, p1) - grow;
+                part.hi = glm::max(p0, p1) + grow;
+                b.lo = glm::min(b.lo, part.lo);
+                b.hi = glm::max(b.hi, part.hi);
+            }
+            lo = glm::min(lo, b.lo);
+            hi = glm::max(hi, b.hi);
         }
         s.found.clear();
-        broadphase_->aabbTest(ToBt(lo), ToBt(hi), gather);
-        const btBroadphaseProxy* own = b.object->getBroadphaseHandle();
+        if (lo.x <= hi.x) broadphase_->aabbTest(ToBt(lo), ToBt(hi), gather);
         for (const btCollisionObject* o : s.found) {
-            if (o == b.object || (o->getUserIndex() & kTrigger)) continue;
+            if (o->getUserIndex() & kTrigger) continue;
             const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
-            if (!own || !proxy || !(own->m_collisionFilterGroup & proxy->m_collisionFilterMask) ||
-                !(proxy->m_collisionFilterGroup & own->m_collisionFilterMask))
-                continue;
-            if (o->getUserIndex() & kBody) {
-                const auto* other = static_cast<const Rigidbody*>(o->getUserPointer());
-                bool joined = false;
-                for (int k = 0; k < b.joinedCount; ++k) joined |= b.joinedBodies[k] == other;
-                if (joined) continue;
-            }
-            if (IgnoresAll(b.object, o)) continue;
+            if (!proxy) continue;
+            const Vector3 olo = ToGlm(proxy->m_aabbMin), ohi = ToGlm(proxy->m_aabbMax);
             const btCollisionShape* shape = o->getCollisionShape();
             const auto* compound =
                 shape->isCompound() ? static_cast<const btCompoundShape*>(shape) : nullptr;
             const int children = compound ? compound->getNumChildShapes() : 1;
-            // IgnoresAll has settled a pair of single colliders already.
-            const bool eachPart = compound || b.partCount > 1;
-            for (int c = 0; c < children; ++c) {
-                Scratch::Obstacle obstacle{};
-                obstacle.collider = ColliderOf(o, compound ? c : -1);
-                const btCollisionShape* child = compound ? compound->getChildShape(c) : shape;
-                const btTransform world = compound ? o->getWorldTransform() *
-                                                         compound->getChildTransform(c)
-                                                   : o->getWorldTransform();
-                if (!ObstacleFrom(child, world, obstacle)) continue;
-                const int index = static_cast<int>(s.obstacles.size());
-                bool any = false;
-                for (int p = b.firstPart; p < b.firstPart + b.partCount; ++p) {
-                    const Scratch::Part& part = s.parts[p];
-                    if (glm::any(glm::lessThan(part.hi, obstacle.lo)) ||
-                        glm::any(glm::lessThan(obstacle.hi, part.lo)))
-                        continue;
-                    if (eachPart && part.collider && obstacle.collider &&
-                        Ignores(*part.collider, *obstacle.collider))
-                        continue;
-                    s.candidates.push_back({p, index});
-                    any = true;
+            const Rigidbody* other = (o->getUserIndex() & kBody)
+                                         ? static_cast<const Rigidbody*>(o->getUserPointer())
+                                         : nullptr;
+            for (size_t m = first; m < last; ++m) {
+                Scratch::Body& b = s.bodies[s.members[m].second];
+                if (o == b.object || b.partCount == 0) continue;
+                if (glm::any(glm::lessThan(b.hi, olo)) || glm::any(glm::lessThan(ohi, b.lo)))
+                    continue;
+                const btBroadphaseProxy* own = b.object->getBroadphaseHandle();
+                if (!own || !(own->m_collisionFilterGroup & proxy->m_collisionFilterMask) ||
+                    !(proxy->m_collisionFilterGroup & own->m_collisionFilterMask))
+                    continue;
+                bool joined = false;
+                for (int k = 0; k < b.joinedCount; ++k) joined |= b.joinedBodies[k] == other;
+                if (joined || IgnoresAll(b.object, o)) continue;
+                // IgnoresAll has settled a pair of single colliders already.
+                const bool eachPart = compound || b.partCount > 1;
+                for (int c = 0; c < children; ++c) {
+                    Scratch::Obstacle obstacle{};
+                    obstacle.collider = ColliderOf(o, compound ? c : -1);
+                    const btCollisionShape* child = compound ? compound->getChildShape(c) : shape;
+                    const btTransform world =
+                        compound ? o->getWorldTransform() * compound->getChildTransform(c)
+                                 : o->getWorldTransform();
+                    if (!ObstacleFrom(child, world, obstacle)) continue;
+                    const int index = static_cast<int>(s.obstacles.size());
+                    bool any = false;
+                    for (int p = b.firstPart; p < b.firstPart + b.partCount; ++p) {
+                        const Scratch::Part& part = s.parts[p];
+                        if (glm::any(glm::lessThan(part.hi, obstacle.lo)) ||
+                            glm::any(glm::lessThan(obstacle.hi, part.lo)))
+                            continue;
+                        if (eachPart && part.collider && obstacle.collider &&
+                            Ignores(*part.collider, *obstacle.collider))
+                            continue;
+                        s.candidates.push_back({p, index});
+                        any = true;
+                    }
+                    if (any) s.obstacles.push_back(obstacle);
                 }
-                if (any) s.obstacles.push_back(obstacle);
             }
         }
+        first = last;
     }
 
     for (int step = 0; step < kSubsteps; ++step) {
@@ -595,7 +647,6 @@ void Simulation::StepLimp(float dt) {
         for (Scratch::Body& b : s.bodies) {
             b.px = b.x;
             b.pq = b.q;
-            b.invInertiaWorld = WorldInvInertia(b.q, b.invInertia);
             b.v += b.gravity * h;
             b.x += b.v * h;
             Turn(b, b.w * h);
@@ -626,13 +677,86 @@ void Simulation::StepLimp(float dt) {
         st.limpIndex = -1;
         btTransform pose(ToBt(b.q), ToBt(b.x));
         b.object->setWorldTransform(pose);
-        const Vector3 origin = b.x - Rotate(b.q, ToGlm(st.frameOffset));
+        b.objectPosition = b.x - Rotate(b.q, ToGlm(st.frameOffset));
+        b.objectRotation = b.q;
         Transform& t = b.rb->transform();
-        t.SetPositionAndRotation(origin, b.q);
+        if (b.parent >= 0) {
+            // Its parent was just put: the local pose follows without walking up the tree.
+            const Scratch::Body& p = s.bodies[b.parent];
+            const Quaternion inverse = glm::conjugate(p.objectRotation);
+            t.localPosition(Rotate(inverse, b.objectPosition - p.objectPosition));
+            t.localRotation(inverse * b.q);
+        } else {
+            t.SetPositionAndRotation(b.objectPosition, b.q);
+        }
         st.lastPosition = t.position();
         st.lastRotation = t.rotation();
         world_->updateSingleAabb(b.object);
     }
+}
+
+// A kinematic position-based body (a bone that follows an animation) can only meet what
+// listens to it near a body that moves by itself: the limp bodies, the triggers riding on
+// them, Bullet's own simulated bodies. Anywhere else it is parked: out of the broadphase's
+// pairs and left out of its bounds updates, which would otherwise cost every step for
+// every bone of every standing character.
+void Simulation::UpdateParking() {
+    LimpScratch& s = limpRoom_;
+    s.near.clear();
+    auto add = [&s](const btCollisionObject* o) {
+        const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+        if (!proxy) return;
+        Vector3 lo = ToGlm(proxy->m_aabbMin) - Vector3(kNear);
+        Vector3 hi = ToGlm(proxy->m_aabbMax) + Vector3(kNear);
+        // Bodies of one ragdoll share a box.
+        for (auto& [blo, bhi] : s.near)
+            if (!glm::any(glm::lessThan(bhi, lo)) && !glm::any(glm::lessThan(hi, blo))) {
+                blo = glm::min(blo, lo);
+                bhi = glm::max(bhi, hi);
+                return;
+            }
+        s.near.emplace_back(lo, hi);
+    };
+    for (Rigidbody* b : limp_) add(b->state_->rb.get());
+    for (Rigidbody* b : dynamic_) add(b->state_->rb.get());
+    for (Rigidbody* b : pbdKinematic_) {
+        BodyState& st = *b->state_;
+        const Vector3 c = ToGlm(st.rb->getWorldTransform().getOrigin());
+        const Vector3 lo = c - Vector3(st.reach), hi = c + Vector3(st.reach);
+        bool near = false;
+        for (const auto& [blo, bhi] : s.near)
+            if (!glm::any(glm::lessThan(bhi, lo)) && !glm::any(glm::lessThan(hi, blo))) {
+                near = true;
+                break;
+            }
+        if (near && st.parked) Unpark(*b);
+        if (!near && !st.parked) Park(*b);
+    }
+}
+
+void Simulation::Park(Rigidbody& b) {
+    BodyState& st = *b.state_;
+    btBroadphaseProxy* proxy = st.rb->getBroadphaseHandle();
+    st.parked = true;
+    if (!proxy) return;
+    proxy->m_collisionFilterGroup = 0;
+    proxy->m_collisionFilterMask = 0;
+    world_->getPairCache()->cleanProxyFromPairs(proxy, dispatcher_.get());
+}
+
+void Simulation::Unpark(Rigidbody& b) {
+    BodyState& st = *b.state_;
+    st.parked = false;
+    btBroadphaseProxy* proxy = st.rb->getBroadphaseHandle();
+    if (!proxy) return;
+    proxy->m_collisionFilterGroup = LayerBit(st.builtLayer);
+    proxy->m_collisionFilterMask = matrix_[st.builtLayer & 31];
+    // Forced, so the broadphase looks for its pairs even where its bounds did not change.
+    btVector3 lo, hi;
+    st.rb->getCollisionShape()->getAabb(st.rb->getWorldTransform(), lo, hi);
+    const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold,
+                           gContactBreakingThreshold);
+    broadphase_->setAabbForceUpdate(proxy, lo - margin, hi + margin, dispatcher_.get());
 }
 
 }  // namespace engine::physics_internal
