@@ -69,8 +69,12 @@ class Rigidbody final : public Component {
     // which collides with the colliders around it (boxes, spheres, capsules; not meshes),
     // treating all of them as immovable. Bullet sees it as a kinematic body, so triggers,
     // queries and Bullet's own bodies meet it as before, and switching it between
-    // kinematic and simulated rebuilds nothing. Joints with such a body at either end are
-    // solved by the same solver.
+    // kinematic and simulated rebuilds nothing. Joints between such bodies, or between one
+    // and a kinematic body, are solved by the same solver; a joint to a Bullet-simulated
+    // body stays Bullet's and pulls only that body. While kinematic and far (a metre or
+    // more) from every limp or Bullet-simulated body, it takes part in no contacts at all,
+    // triggers included: a bone that follows an animation only matters near something that
+    // moves by itself, and parked it costs the broadphase nothing.
     bool positionBased() const { return positionBased_; }
     void positionBased(bool on);
     // The fastest the simulation lets the body move, whatever pushes or pulls it: a cap on

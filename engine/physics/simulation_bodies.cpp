@@ -210,7 +210,9 @@ void Simulation::BuildJoint(CharacterJoint& j) {
     const bool freeSwing2 = j.swing2_ >= 180;
     js.bodyA = a;
     js.bodyB = b;
-    if (a->state_->pbd || b->state_->pbd) {
+    // Bullet's own simulated bodies keep Bullet's joints, a position-based end being a
+    // kinematic body to them: such a joint pulls the Bullet end only.
+    if ((a->state_->pbd || b->state_->pbd) && !a->state_->dynamic && !b->state_->dynamic) {
         js.pbd = true;
         js.anchorA = ToGlm(frameA.getOrigin());
         js.anchorB = ToGlm(frameB.getOrigin());
@@ -220,7 +222,9 @@ void Simulation::BuildJoint(CharacterJoint& j) {
         js.highTwist = freeTwist ? -1 : limit(j.highTwist_, 180);
         js.swing1 = limit(j.swing1_, 85);
         js.swing2 = freeSwing2 ? -1 : limit(j.swing2_, 180);
-        js.cosWidest = freeSwing2 ? -1 : std::cos(std::max(js.swing1, js.swing2));
+        js.cosNarrowest = std::cos(freeSwing2 ? js.swing1 : std::min(js.swing1, js.swing2));
+        js.tanHalfLow = std::tan(std::max(js.lowTwist, -3.1f) / 2);
+        js.tanHalfHigh = std::tan(std::min(js.highTwist, 3.1f) / 2);
         limpJoints_.push_back(&j);
         return;
     }

@@ -44,8 +44,18 @@ constexpr float kPi = 3.14159265f;
 // bounds to take part in contacts: far more than any bone moves in a step.
 constexpr float kNear = 1.0f;
 
-Vector3 Rotate(const Quaternion& q, const Vector3& v) {
-    return q * v;
+// A unit rotation applied to a vector, written out: the solver's innermost operation.
+inline Vector3 Rotate(const Quaternion& q, const Vector3& v) {
+    const Vector3 u(q.x, q.y, q.z);
+    const Vector3 t = 2.0f * glm::cross(u, v);
+    return v + q.w * t + glm::cross(u, t);
+}
+
+// Whether two boxes overlap.
+inline bool Overlap(const Vector3& alo, const Vector3& ahi, const Vector3& blo,
+                    const Vector3& bhi) {
+    return alo.x <= bhi.x && blo.x <= ahi.x && alo.y <= bhi.y && blo.y <= ahi.y && alo.z <= bhi.z &&
+           blo.z <= ahi.z;
 }
 
 // Bullet's transform as a glm pose.
@@ -208,19 +218,19 @@ Vector3 XAxis(const Quaternion& q) {
 }
 
 // How hard a body resists a push along `n` at arm `r` (its generalised inverse mass).
-float Resistance(const Scratch::Body& b, const Vector3& r, const Vector3& n) {
+inline float Resistance(const Scratch::Body& b, const Vector3& r, const Vector3& n) {
     const Vector3 rn = glm::cross(r, n);
     return b.invMass + glm::dot(rn, InvInertiaTimes(b, rn));
 }
 
 // Small turns within a substep; the rotation is normalised once at its end.
-void Turn(Scratch::Body& b, const Vector3& angle) {
+inline void Turn(Scratch::Body& b, const Vector3& angle) {
     const Quaternion dq(0, angle.x, angle.y, angle.z);
     b.q += 0.5f * (dq * b.q);
 }
 
 // Moves a body by the positional impulse `p` at arm `r`.
-void Push(Scratch::Body& b, const Vector3& r, const Vector3& p) {
+inline void Push(Scratch::Body& b, const Vector3& r, const Vector3& p) {
     b.x += p * b.invMass;
     Turn(b, InvInertiaTimes(b, glm::cross(r, p)));
 }
@@ -417,7 +427,7 @@ void SolveJoint(Scratch& s, const Scratch::JointRef& ref, float along) {
     Quaternion qa = a.q * js.frameA, qb = b.q * js.frameB;
     Quaternion rel = glm::conjugate(qb) * qa;
     const Vector3 inB = XAxis(rel);
-    if (inB.x < js.cosWidest || (js.swing2 < 0 && inB.x < std::cos(js.swing1))) {
+    if (inB.x < js.cosNarrowest) {
         const float angle = std::acos(std::clamp(inB.x, -1.0f, 1.0f));
         const float side = std::sqrt(inB.y * inB.y + inB.z * inB.z);
         if (side > 1e-6f) {
@@ -440,15 +450,15 @@ void SolveJoint(Scratch& s, const Scratch::JointRef& ref, float along) {
             }
         }
     }
-    // The twist of A about the twist axis, within its limits.
+    // The twist of A about the twist axis, within its limits: tan(twist / 2) is x / w of
+    // the relative rotation, which settles most joints without an arc tangent.
     if (js.lowTwist <= js.highTwist) {
+        if (rel.w < 0) rel = -rel;
+        if (rel.x <= rel.w * js.tanHalfHigh && rel.x >= rel.w * js.tanHalfLow) return;
         const float twist = 2 * std::atan2(rel.x, rel.w);
-        const float wrapped = twist > kPi    ? twist - 2 * kPi
-                              : twist < -kPi ? twist + 2 * kPi
-                                             : twist;
-        const float over = wrapped > js.highTwist  ? wrapped - js.highTwist
-                           : wrapped < js.lowTwist ? wrapped - js.lowTwist
-                                                   : 0.0f;
+        const float over = twist > js.highTwist  ? twist - js.highTwist
+                           : twist < js.lowTwist ? twist - js.lowTwist
+                                                 : 0.0f;
         if (over != 0) {
             const Vector3 axis = SafeNormal(XAxis(qa) + XAxis(qb), Vector3(1, 0, 0));
             const float w = AngularResistance(a, axis) + AngularResistance(b, axis);
@@ -603,8 +613,7 @@ void Simulation::StepLimp(float dt) {
             for (size_t m = first; m < last; ++m) {
                 Scratch::Body& b = s.bodies[s.members[m].second];
                 if (o == b.object || b.partCount == 0) continue;
-                if (glm::any(glm::lessThan(b.hi, olo)) || glm::any(glm::lessThan(ohi, b.lo)))
-                    continue;
+                if (!Overlap(b.lo, b.hi, olo, ohi)) continue;
                 const btBroadphaseProxy* own = b.object->getBroadphaseHandle();
                 if (!own || !(own->m_collisionFilterGroup & proxy->m_collisionFilterMask) ||
                     !(proxy->m_collisionFilterGroup & own->m_collisionFilterMask))
@@ -626,9 +635,7 @@ void Simulation::StepLimp(float dt) {
                     bool any = false;
                     for (int p = b.firstPart; p < b.firstPart + b.partCount; ++p) {
                         const Scratch::Part& part = s.parts[p];
-                        if (glm::any(glm::lessThan(part.hi, obstacle.lo)) ||
-                            glm::any(glm::lessThan(obstacle.hi, part.lo)))
-                            continue;
+                        if (!Overlap(part.lo, part.hi, obstacle.lo, obstacle.hi)) continue;
                         if (eachPart && part.collider && obstacle.collider &&
                             Ignores(*part.collider, *obstacle.collider))
                             continue;
@@ -710,7 +717,7 @@ void Simulation::UpdateParking() {
         Vector3 hi = ToGlm(proxy->m_aabbMax) + Vector3(kNear);
         // Bodies of one ragdoll share a box.
         for (auto& [blo, bhi] : s.near)
-            if (!glm::any(glm::lessThan(bhi, lo)) && !glm::any(glm::lessThan(hi, blo))) {
+            if (Overlap(lo, hi, blo, bhi)) {
                 blo = glm::min(blo, lo);
                 bhi = glm::max(bhi, hi);
                 return;
@@ -725,7 +732,7 @@ void Simulation::UpdateParking() {
         const Vector3 lo = c - Vector3(st.reach), hi = c + Vector3(st.reach);
         bool near = false;
         for (const auto& [blo, bhi] : s.near)
-            if (!glm::any(glm::lessThan(bhi, lo)) && !glm::any(glm::lessThan(hi, blo))) {
+            if (Overlap(lo, hi, blo, bhi)) {
                 near = true;
                 break;
             }

@@ -10,12 +10,14 @@
 //              The joints between the bones are out of the world: kinematic bodies need
 //              none, and the carrier's hands stay exactly where the pose puts them.
 //   Dead (1)   every bone body is simulated under gravity and the joints hold the bones
-//              together. Each body keeps the velocity the pose was moving it at, so a body
-//              knocked down mid-run tumbles on, but no faster than the bodies' own speed
-//              limits (Rigidbody::maxLinearVelocity; the builder of humanoid_ragdoll.h sets
-//              them). A pose can jump within a step (a quick blend into a new state, a
-//              character put somewhere), and the velocity of that jump is one no limb ever
-//              had: taken whole, it throws a body over a wall.
+//              together. The bones are position-based bodies (Rigidbody::positionBased),
+//              set so when the muscles are bound: the physics layer's own cheap limp
+//              solver moves them, and going limp or standing up rebuilds nothing. Each body keeps
+//              the velocity the pose was moving it at, so a body knocked down mid-run tumbles on,
+//              but no faster than the bodies' own speed limits (Rigidbody::maxLinearVelocity; the
+//              builder of humanoid_ragdoll.h sets them). A pose can jump within a step (a quick
+//              blend into a new state, a character put somewhere), and the velocity of that jump is
+//              one no limb ever had: taken whole, it throws a body over a wall.
 //   Dead to Alive blends the bones over blendTime from where they lie to the animated pose,
 //   each bone relative to its parent, so the body stays in one piece while it rises.
 //
@@ -24,7 +26,9 @@
 // world space. Which is which is settled when the muscles are set.
 //
 // The bone colliders stay in the world in both states, so triggers see them alive and
-// limp (a game that picks up a limp body by touch relies on that). They never meet each other (the
+// limp (a game that picks up a limp body by touch relies on that); alive, they take part
+// in contacts only within a metre or so of a limp or simulated body (a position-based
+// kinematic body's rule), which is where a pick-up trigger rides. They never meet each other (the
 // joints hold a limp body together; bones knocking about inside it only cost steps), nor
 // the triggers on the puppet object's direct children, such as the body's own pick-up
 // trigger, which rides on the hips and would overlap its own bones for good. The puppet

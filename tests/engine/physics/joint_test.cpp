@@ -1,12 +1,13 @@
 // Character joints: a limp body hangs from a kinematic one that is carried around, and
-// falls free the moment the link is cleared.
+// falls free the moment the link is cleared. Every case runs on Bullet's bodies and on the
+// position-based ones (Rigidbody::positionBased): the same rules hold for both.
 
 #include "physics_fixture.h"
 
 namespace engine::testing {
 namespace {
 
-class Joints : public PhysicsTest {
+class Joints : public PhysicsTest, public ::testing::WithParamInterface<bool> {
   protected:
     // A kinematic hand and a limp foot hanging half a metre below it, linked.
     void SetUp() override {
@@ -14,11 +15,14 @@ class Joints : public PhysicsTest {
         Floor();
         hand = &Object("hand", {0, 2, 0});
         hand->AddComponent<SphereCollider>().radius(0.1f);
-        hand->AddComponent<Rigidbody>().isKinematic(true);
+        Rigidbody& handBody = hand->AddComponent<Rigidbody>();
+        handBody.isKinematic(true);
+        handBody.positionBased(GetParam());
         foot = &Object("foot", {0, 1.5f, 0});
         foot->AddComponent<BoxCollider>().size({0.2f, 0.2f, 0.2f});
         footBody = &foot->AddComponent<Rigidbody>();
         footBody->mass(3);
+        footBody->positionBased(GetParam());
         joint = &hand->AddComponent<CharacterJoint>();
         joint->connectedBody(footBody);
     }
@@ -38,7 +42,7 @@ class Joints : public PhysicsTest {
     CharacterJoint* joint = nullptr;
 };
 
-TEST_F(Joints, ALimpBodyFollowsTheBodyItIsLinkedTo) {
+TEST_P(Joints, ALimpBodyFollowsTheBodyItIsLinkedTo) {
     EXPECT_FALSE(joint->isConnected());  // takes hold at the next step
     Steps(1);
     EXPECT_TRUE(joint->isConnected());
@@ -51,7 +55,7 @@ TEST_F(Joints, ALimpBodyFollowsTheBodyItIsLinkedTo) {
     EXPECT_GT(f.y, 1.3f);
 }
 
-TEST_F(Joints, ClearingTheLinkLetsGoAtOnce) {
+TEST_P(Joints, ClearingTheLinkLetsGoAtOnce) {
     Carry(50);
     joint->connectedBody(nullptr);
     EXPECT_FALSE(joint->isConnected());
@@ -64,7 +68,7 @@ TEST_F(Joints, ClearingTheLinkLetsGoAtOnce) {
     EXPECT_GT(hand->transform().position().x, x + 3.5f);
 }
 
-TEST_F(Joints, ALinkToADestroyedBodyGoesWithIt) {
+TEST_P(Joints, ALinkToADestroyedBodyGoesWithIt) {
     Steps(1);
     ASSERT_TRUE(joint->isConnected());
     World::Get().DestroyImmediate(*foot);
@@ -73,7 +77,7 @@ TEST_F(Joints, ALinkToADestroyedBodyGoesWithIt) {
     Carry(5);
 }
 
-TEST_F(Joints, SwitchingTheCarrierKinematicAndBackKeepsTheLink) {
+TEST_P(Joints, SwitchingTheCarrierKinematicAndBackKeepsTheLink) {
     Steps(1);
     hand->GetComponent<Rigidbody>()->isKinematic(false);
     hand->GetComponent<Rigidbody>()->useGravity(false);
@@ -85,6 +89,11 @@ TEST_F(Joints, SwitchingTheCarrierKinematicAndBackKeepsTheLink) {
     EXPECT_NEAR(glm::length(foot->transform().position() - hand->transform().position()), 0.5f,
                 0.05f);
 }
+
+INSTANTIATE_TEST_SUITE_P(Solvers, Joints, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "PositionBased" : "Bullet";
+                         });
 
 }  // namespace
 }  // namespace engine::testing
