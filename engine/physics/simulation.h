@@ -138,8 +138,8 @@ struct JointState {
     Vector3 anchorA{0, 0, 0}, anchorB{0, 0, 0};
     Quaternion frameA{1, 0, 0, 0}, frameB{1, 0, 0, 0};
     float lowTwist = 0, highTwist = 0, swing1 = 0, swing2 = 0;  // radians; swing2 < 0: free
-    float cosNarrowest = -1;                // of the narrower swing limit: within it, within both
-    float tanHalfLow = 0, tanHalfHigh = 0;  // of the twist limits, the same for the twist
+    float invTanQuarter1 = 0, invTanQuarter2 = 0;  // 1 / tan(limit / 4) of each swing; 0: free
+    float tanHalfLow = 0, tanHalfHigh = 0;         // of the twist limits, the same for the twist
 };
 
 // A pair of colliders in contact, keyed by their serials (lo < hi). `announced` is set

@@ -222,7 +222,11 @@ void Simulation::BuildJoint(CharacterJoint& j) {
         js.highTwist = freeTwist ? -1 : limit(j.highTwist_, 180);
         js.swing1 = limit(j.swing1_, 85);
         js.swing2 = freeSwing2 ? -1 : limit(j.swing2_, 180);
-        js.cosNarrowest = std::cos(freeSwing2 ? js.swing1 : std::min(js.swing1, js.swing2));
+        auto invTanQuarter = [](float limit) {
+            return limit < 0 ? 0.0f : 1 / std::tan(std::max(limit, 1e-3f) / 4);
+        };
+        js.invTanQuarter1 = invTanQuarter(js.swing1);
+        js.invTanQuarter2 = invTanQuarter(js.swing2);
         js.tanHalfLow = std::tan(std::max(js.lowTwist, -3.1f) / 2);
         js.tanHalfHigh = std::tan(std::min(js.highTwist, 3.1f) / 2);
         limpJoints_.push_back(&j);

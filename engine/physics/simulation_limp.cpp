@@ -40,20 +40,30 @@ constexpr float kFriction = 0.5f;  // static and sliding, against anything
 // What a body's bounds are widened by to gather what it may meet over a step.
 constexpr float kReach = 0.05f;
 constexpr float kPi = 3.14159265f;
+constexpr float kMaxTurn = 0.5f;  // radians, the most one correction turns a body
 // How near a kinematic position-based body must come to a limp or Bullet-simulated body's
 // bounds to take part in contacts: far more than any bone moves in a step.
 constexpr float kNear = 1.0f;
 
+#define KH_INLINE inline __attribute__((always_inline))
+
 // A unit rotation applied to a vector, written out: the solver's innermost operation.
-inline Vector3 Rotate(const Quaternion& q, const Vector3& v) {
+KH_INLINE Vector3 Rotate(const Quaternion& q, const Vector3& v) {
     const Vector3 u(q.x, q.y, q.z);
     const Vector3 t = 2.0f * glm::cross(u, v);
     return v + q.w * t + glm::cross(u, t);
 }
 
+KH_INLINE Quaternion QMul(const Quaternion& p, const Quaternion& q) {
+    return Quaternion(p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z,
+                      p.w * q.x + p.x * q.w + p.y * q.z - p.z * q.y,
+                      p.w * q.y - p.x * q.z + p.y * q.w + p.z * q.x,
+                      p.w * q.z + p.x * q.y - p.y * q.x + p.z * q.w);
+}
+
 // Whether two boxes overlap.
-inline bool Overlap(const Vector3& alo, const Vector3& ahi, const Vector3& blo,
-                    const Vector3& bhi) {
+KH_INLINE bool Overlap(const Vector3& alo, const Vector3& ahi, const Vector3& blo,
+                       const Vector3& bhi) {
     return alo.x <= bhi.x && blo.x <= ahi.x && alo.y <= bhi.y && blo.y <= ahi.y && alo.z <= bhi.z &&
            blo.z <= ahi.z;
 }
@@ -202,7 +212,7 @@ bool ObstacleFrom(const btCollisionShape* shape, const btTransform& world, Scrat
     }
 }
 
-Vector3 InvInertiaTimes(const Scratch::Body& b, const Vector3& v) {
+KH_INLINE Vector3 InvInertiaTimes(const Scratch::Body& b, const Vector3& v) {
     return b.invInertiaWorld * v;
 }
 
@@ -212,25 +222,29 @@ glm::mat3 WorldInvInertia(const Quaternion& q, const Vector3& inv) {
 }
 
 // The x axis of a unit rotation.
-Vector3 XAxis(const Quaternion& q) {
+KH_INLINE Vector3 XAxis(const Quaternion& q) {
     return {1 - 2 * (q.y * q.y + q.z * q.z), 2 * (q.x * q.y + q.w * q.z),
             2 * (q.x * q.z - q.w * q.y)};
 }
 
 // How hard a body resists a push along `n` at arm `r` (its generalised inverse mass).
-inline float Resistance(const Scratch::Body& b, const Vector3& r, const Vector3& n) {
+KH_INLINE float Resistance(const Scratch::Body& b, const Vector3& r, const Vector3& n) {
     const Vector3 rn = glm::cross(r, n);
     return b.invMass + glm::dot(rn, InvInertiaTimes(b, rn));
 }
 
-// Small turns within a substep; the rotation is normalised once at its end.
-inline void Turn(Scratch::Body& b, const Vector3& angle) {
-    const Quaternion dq(0, angle.x, angle.y, angle.z);
-    b.q += 0.5f * (dq * b.q);
+// A turn of a correction, to first order: no more than a quarter turn a time, or the
+// update is no rotation at all; normalised at once, or a body corrected by several joints
+// in one substep would scale what it rotates.
+KH_INLINE void Turn(Scratch::Body& b, Vector3 angle) {
+    const float l2 = glm::dot(angle, angle);
+    if (l2 > kMaxTurn * kMaxTurn) angle *= kMaxTurn / std::sqrt(l2);
+    b.q += 0.5f * QMul(Quaternion(0, angle.x, angle.y, angle.z), b.q);
+    b.q *= 1 / std::sqrt(glm::dot(b.q, b.q));
 }
 
 // Moves a body by the positional impulse `p` at arm `r`.
-inline void Push(Scratch::Body& b, const Vector3& r, const Vector3& p) {
+KH_INLINE void Push(Scratch::Body& b, const Vector3& r, const Vector3& p) {
     b.x += p * b.invMass;
     Turn(b, InvInertiaTimes(b, glm::cross(r, p)));
 }
@@ -423,37 +437,38 @@ void SolveJoint(Scratch& s, const Scratch::JointRef& ref, float along) {
             }
         }
     }
-    // A's twist axis as B's joint frame sees it, within the ellipse of the two swing limits.
-    Quaternion qa = a.q * js.frameA, qb = b.q * js.frameB;
-    Quaternion rel = glm::conjugate(qb) * qa;
-    const Vector3 inB = XAxis(rel);
-    if (inB.x < js.cosNarrowest) {
-        const float angle = std::acos(std::clamp(inB.x, -1.0f, 1.0f));
-        const float side = std::sqrt(inB.y * inB.y + inB.z * inB.z);
-        if (side > 1e-6f) {
-            // About swing 1 (y) the axis tips towards -z, about swing 2 (z) towards +y.
-            const float u1 = -inB.z / side, u2 = inB.y / side;
-            const float s1 = std::max(js.swing1, 1e-3f);
-            const float s2 = js.swing2 < 0 ? 1e3f : std::max(js.swing2, 1e-3f);
-            const float limit = 1 / std::sqrt((u1 / s1) * (u1 / s1) + (u2 / s2) * (u2 / s2));
-            if (angle > limit) {
-                const Vector3 axis = SafeNormal(glm::cross(XAxis(qa), XAxis(qb)), Vector3(0, 1, 0));
-                const float w = AngularResistance(a, axis) + AngularResistance(b, axis);
-                if (w > 0) {
-                    const Vector3 turn = axis * ((angle - limit) / w);
-                    TurnEnd(a, turn);
-                    TurnEnd(b, -turn);
-                    qa = a.q * js.frameA;
-                    qb = b.q * js.frameB;
-                    rel = glm::conjugate(qb) * qa;
-                }
+    // The swing of A's twist axis in B's joint frame, within the ellipse of the two limits,
+    // measured as tan(angle / 4) about each swing axis (no trigonometry unless it is over):
+    // the relative rotation is a swing after a twist about x.
+    Quaternion qa = QMul(a.q, js.frameA), qb = QMul(b.q, js.frameB);
+    Quaternion rel = QMul(glm::conjugate(qb), qa);
+    if (rel.w < 0) rel = -rel;
+    {
+        const float n = std::sqrt(rel.w * rel.w + rel.x * rel.x);
+        const float k = n > 1e-6f ? 1 / (n * (1 + n)) : 0.0f;
+        const float t1 = (rel.w * rel.y - rel.x * rel.z) * k;  // about swing 1 (y)
+        const float t2 = (rel.w * rel.z + rel.x * rel.y) * k;  // about swing 2 (z)
+        const float e = t1 * t1 * js.invTanQuarter1 * js.invTanQuarter1 +
+                        t2 * t2 * js.invTanQuarter2 * js.invTanQuarter2;
+        if (e > 1) {
+            const float t = std::sqrt(t1 * t1 + t2 * t2);
+            const float over = 4 * (std::atan(t) - std::atan(t / std::sqrt(e)));
+            const Vector3 axis = SafeNormal(glm::cross(XAxis(qa), XAxis(qb)), Vector3(0, 1, 0));
+            const float w = AngularResistance(a, axis) + AngularResistance(b, axis);
+            if (w > 0) {
+                const Vector3 turn = axis * (over / w);
+                TurnEnd(a, turn);
+                TurnEnd(b, -turn);
+                qa = QMul(a.q, js.frameA);
+                qb = QMul(b.q, js.frameB);
+                rel = QMul(glm::conjugate(qb), qa);
+                if (rel.w < 0) rel = -rel;
             }
         }
     }
     // The twist of A about the twist axis, within its limits: tan(twist / 2) is x / w of
     // the relative rotation, which settles most joints without an arc tangent.
     if (js.lowTwist <= js.highTwist) {
-        if (rel.w < 0) rel = -rel;
         if (rel.x <= rel.w * js.tanHalfHigh && rel.x >= rel.w * js.tanHalfLow) return;
         const float twist = 2 * std::atan2(rel.x, rel.w);
         const float over = twist > js.highTwist  ? twist - js.highTwist
@@ -666,7 +681,7 @@ void Simulation::StepLimp(float dt) {
         for (Scratch::Body& b : s.bodies) {
             b.q = glm::normalize(b.q);
             b.v = (b.x - b.px) / h * b.linearKeep;
-            Quaternion dq = b.q * glm::conjugate(b.pq);
+            Quaternion dq = QMul(b.q, glm::conjugate(b.pq));
             if (dq.w < 0) dq = -dq;
             b.w = Vector3(dq.x, dq.y, dq.z) * (2 / h) * b.angularKeep;
             const float speed = glm::length(b.v);
@@ -679,6 +694,15 @@ void Simulation::StepLimp(float dt) {
     // Write back, parents before children (limp_ is in that order).
     for (Scratch::Body& b : s.bodies) {
         BodyState& st = *b.rb->state_;
+        if (!std::isfinite(b.x.x + b.x.y + b.x.z + b.q.w + b.q.x + b.q.y + b.q.z) ||
+            !std::isfinite(b.v.x + b.v.y + b.v.z + b.w.x + b.w.y + b.w.z)) {
+            // Should a pose ever come apart, the body stays where the step found it, at rest,
+            // rather than carry the fault into the scene.
+            const btTransform& pose = b.object->getWorldTransform();
+            b.x = Origin(pose);
+            b.q = Rotation(pose);
+            b.v = b.w = Vector3(0);
+        }
         st.velocity = b.v;
         st.angularVelocity = b.w;
         st.limpIndex = -1;

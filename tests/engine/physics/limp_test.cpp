@@ -63,8 +63,7 @@ TEST_F(Limp, AJoinedPairFallsAndComesToRestOnTheFloorInOnePiece) {
         EXPECT_LT(Bottom(*b, 0.4f, 0.06f), 0.05f) << b->name();  // lying, not standing
         EXPECT_LT(glm::length(b->velocity()), 0.1f) << b->name();
     }
-    EXPECT_NEAR(glm::distance(Anchor(lower, {0, 0.2f, 0}), Anchor(upper, {0, -0.2f, 0})), 0,
-                0.01f);
+    EXPECT_NEAR(glm::distance(Anchor(lower, {0, 0.2f, 0}), Anchor(upper, {0, -0.2f, 0})), 0, 0.01f);
 }
 
 TEST_F(Limp, ASwingLimitHoldsAHangingLimbWithinItsCone) {
@@ -83,8 +82,7 @@ TEST_F(Limp, ASwingLimitHoldsAHangingLimbWithinItsCone) {
     }
     EXPECT_GT(widest, 15);  // it did swing
     EXPECT_LT(widest, 27);
-    EXPECT_NEAR(glm::distance(Anchor(lower, {0, 0.2f, 0}), Anchor(upper, {0, -0.2f, 0})), 0,
-                0.01f);
+    EXPECT_NEAR(glm::distance(Anchor(lower, {0, 0.2f, 0}), Anchor(upper, {0, -0.2f, 0})), 0, 0.01f);
 }
 
 TEST_F(Limp, NoBodyGoesFasterThanItsLimits) {
