@@ -170,6 +170,7 @@ void Overlap(btCollisionShape& shape, const btTransform& pose, int32_t mask,
              QueryTriggerInteraction q, std::vector<Collider*>& out) {
     Simulation& sim = Simulation::Get();
     sim.Flush();
+    sim.PrepareQuery(mask);
     out.clear();
     btCollisionObject query;
     query.setCollisionShape(&shape);
@@ -192,6 +193,7 @@ bool Sweep(btConvexShape& shape, const btTransform& from, const Vector3& directi
            Vector3& point, Vector3& normal, float& distance) {
     Simulation& sim = Simulation::Get();
     sim.Flush();
+    sim.PrepareQuery(mask);
     const float length = CastLength(maxDistance);
     if (length <= 0 || glm::length(direction) < 1e-12f) return false;
     btTransform to = from;
@@ -262,6 +264,7 @@ bool Physics::Raycast(const Vector3& origin, const Vector3& direction, RaycastHi
                       float maxDistance, int32_t layerMask, QueryTriggerInteraction q) {
     Simulation& sim = Simulation::Get();
     sim.Flush();
+    sim.PrepareQuery(layerMask);
     const float length = CastLength(maxDistance);
     if (length <= 0 || glm::length(direction) < 1e-12f) return false;
     const btVector3 from = ToBt(origin);
@@ -286,6 +289,7 @@ std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3
     std::vector<RaycastHit> out;
     Simulation& sim = Simulation::Get();
     sim.Flush();
+    sim.PrepareQuery(layerMask);
     const float length = CastLength(maxDistance);
     if (length <= 0 || glm::length(direction) < 1e-12f) return out;
     const btVector3 from = ToBt(origin);

@@ -390,6 +390,10 @@ void Simulation::RemoveBody(Rigidbody& b) {
     st.dirty = false;
     EraseValue(bodies_, &b);
     EraseValue(dirtyBodies_, &b);
+    EraseValue(limp_, &b);
+    EraseValue(pbdKinematic_, &b);
+    EraseValue(dynamic_, &b);
+    EraseValue(staleParked_, &b);
     // Not through the object's components: during teardown they may be half gone.
     for (Collider* c : colliders_)
         if (c->state_->body == &b) {
@@ -702,9 +706,12 @@ void Simulation::Step(float dt) {
     }
     stepping_ = true;
     lastStepDt_ = dt;
-    for (Rigidbody* b : pbdKinematic_) b->state_->stepFrom = b->state_->rb->getWorldTransform();
+    if (dynamicListDirty_) RefreshDynamicList();
+    for (Rigidbody* b : pbdKinematic_)
+        if (b->state_->rb) b->state_->stepFrom = b->state_->rb->getWorldTransform();
     SyncTransforms();
-    for (Rigidbody* b : pbdKinematic_) b->state_->stepTo = b->state_->rb->getWorldTransform();
+    for (Rigidbody* b : pbdKinematic_)
+        if (b->state_->rb) b->state_->stepTo = b->state_->rb->getWorldTransform();
     UpdateParking();
     for (CharacterJoint* j : joints_) {
         const JointState& js = *j->state_;

@@ -116,7 +116,8 @@ struct BodyState {
     // Kinematic and far from every limp or Bullet-simulated body: out of the broadphase's
     // pairs, its bounds left as they were (simulation_limp.cpp).
     bool parked = false;
-    float reach = 0;  // from the Bullet frame's origin to the farthest point of its shape
+    bool boundsStale = false;  // parked and moved since its bounds were last put
+    float reach = 0;           // from the Bullet frame's origin to the farthest point of its shape
     // Where the last step found it and where the step before did: its velocity.
     btTransform stepFrom = btTransform::getIdentity(), stepTo = btTransform::getIdentity();
     float invMass = 0;
@@ -233,8 +234,11 @@ struct LimpScratch {
     // A sphere or capsule of a limp body, in the body's frame.
     struct Part {
         int body;
-        Vector3 a, b;
+        Vector3 a, b;  // a sphere's or capsule's segment (a sphere: equal); a box's centre in a
         float radius;
+        bool box;           // a box, met by its corners
+        Vector3 half;       // the box's half extents
+        Quaternion turned;  // and its rotation in the body's frame
         Collider* collider;
         Vector3 lo, hi;  // its bounds over the step, where it may go
     };
@@ -353,6 +357,12 @@ class Simulation {
     void UpdateParking();
     void Park(Rigidbody& b);
     void Unpark(Rigidbody& b);
+
+  public:
+    // Brings the bounds of parked bodies up to date for a query of these layers.
+    void PrepareQuery(int32_t layerMask);
+
+  private:
     Rigidbody* LiveBodyOn(const GameObject& object) const;
     void Poll();
     void Push();
@@ -395,6 +405,8 @@ class Simulation {
     std::vector<Rigidbody*> limp_;      // position-based bodies being simulated, parents first
     std::vector<CharacterJoint*> limpJoints_;  // joints the limp solver holds
     std::vector<Rigidbody*> pbdKinematic_;     // position-based bodies that are kinematic now
+    std::vector<Rigidbody*> staleParked_;      // parked bodies whose bounds are behind
+    int32_t staleLayers_ = 0;                  // the layers of those
     float lastStepDt_ = 0;
     LimpScratch limpRoom_;  // the limp solver's room
     bool dynamicListDirty_ = true;

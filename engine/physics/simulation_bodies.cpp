@@ -90,6 +90,7 @@ void Simulation::BuildBody(Rigidbody& b) {
     st.rb = std::make_unique<btRigidBody>(info);
     btRigidBody& rb = *st.rb;
     st.parked = false;
+    st.boundsStale = false;
     if (st.pbd) {
         // Asleep to Bullet: the limp solver keeps its bounds and works out its velocity.
         rb.setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -139,7 +140,15 @@ void Simulation::PlaceBody(Rigidbody& b, bool teleport) {
     // A kinematic body keeps where it was at the last step, so the step can tell its
     // velocity; a teleport has none.
     if (teleport || st.dynamic) st.rb->setInterpolationWorldTransform(pose);
-    if (st.rb->getBroadphaseHandle() && !st.parked) world_->updateSingleAabb(st.rb.get());
+    if (!st.rb->getBroadphaseHandle()) return;
+    if (!st.parked) {
+        world_->updateSingleAabb(st.rb.get());
+    } else if (!st.boundsStale) {
+        // Left for a query that wants it (PrepareQuery) or for when it is unparked.
+        st.boundsStale = true;
+        staleParked_.push_back(&b);
+        staleLayers_ |= LayerBit(st.builtLayer);
+    }
 }
 
 void Simulation::DropBody(Rigidbody& b) {

@@ -16,9 +16,10 @@
 // pushed out of it and pushes it out too, each on its own turn). The layer matrix and
 // Physics::IgnoreCollision hold, and two bodies joined by a joint without enableCollision
 // never meet. Spheres, capsules and boxes are met exactly, a plane as a plane; a triangle
-// mesh is not met at all. A box on a limp body is taken as the capsule around its longest
-// axis. The joints' anchors on a body that is not limp (a kinematic hand holding a foot)
-// move from where they were at the last step to where they are now over the substeps.
+// mesh is not met at all. A box on a limp body meets them by its eight corners (it lies
+// flat on a floor; an edge across a sphere goes unseen). The joints' anchors on a body that is not
+// limp (a kinematic hand holding a foot) move from where they were at the last step to where they
+// are now over the substeps.
 
 #include <algorithm>
 #include <cmath>
@@ -129,6 +130,7 @@ using Scratch = LimpScratch;
 
 // A Bullet shape on a limp body as a part; false for what the solver does not meet.
 bool PartFrom(const btCollisionShape* shape, const btTransform& local, Scratch::Part& part) {
+    part.box = false;
     const Vector3 c = Origin(local);
     const Quaternion r = Rotation(local);
     switch (shape->getShapeType()) {
@@ -145,18 +147,13 @@ bool PartFrom(const btCollisionShape* shape, const btTransform& local, Scratch::
             part.radius = cap->getRadius();
             return true;
         }
-        case BOX_SHAPE_PROXYTYPE: {
-            const Vector3 h =
-                ToGlm(static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin());
-            const int longest = h.x >= h.y && h.x >= h.z ? 0 : (h.y >= h.z ? 1 : 2);
-            const float radius = std::max(h[(longest + 1) % 3], h[(longest + 2) % 3]);
-            Vector3 axis(0);
-            axis[longest] = std::max(h[longest] - radius, 0.0f);
-            part.a = c - Rotate(r, axis);
-            part.b = c + Rotate(r, axis);
-            part.radius = radius;
+        case BOX_SHAPE_PROXYTYPE:
+            part.box = true;
+            part.a = part.b = c;
+            part.half = ToGlm(static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin());
+            part.turned = r;
+            part.radius = glm::length(part.half);  // for its bounds
             return true;
-        }
         default:
             return false;
     }
@@ -342,6 +339,17 @@ float SegmentTowardsBox(const Vector3& p0, const Vector3& p1, const Scratch::Obs
 }
 
 void PartAgainst(Scratch::Body& body, const Scratch::Part& part, const Scratch::Obstacle& o) {
+    if (part.box) {
+        // A box on a limp body lies flat on what it meets by its eight corners.
+        for (int i = 0; i < 8; ++i) {
+            const Vector3 corner(i & 1 ? part.half.x : -part.half.x,
+                                 i & 2 ? part.half.y : -part.half.y,
+                                 i & 4 ? part.half.z : -part.half.z);
+            SphereAgainst(body, body.x + Rotate(body.q, part.a + Rotate(part.turned, corner)), 0,
+                          o);
+        }
+        return;
+    }
     const Vector3 p0 = body.x + Rotate(body.q, part.a);
     const Vector3 p1 = body.x + Rotate(body.q, part.b);
     const bool sphere = part.a == part.b;
@@ -770,17 +778,17 @@ void Simulation::Park(Rigidbody& b) {
     btBroadphaseProxy* proxy = st.rb->getBroadphaseHandle();
     st.parked = true;
     if (!proxy) return;
-    proxy->m_collisionFilterGroup = 0;
+    // Meeting nothing, it forms no pairs; still of its layer, queries find it.
     proxy->m_collisionFilterMask = 0;
-    world_->getPairCache()->cleanProxyFromPairs(proxy, dispatcher_.get());
+    world_->getPairCache()->removeOverlappingPairsContainingProxy(proxy, dispatcher_.get());
 }
 
 void Simulation::Unpark(Rigidbody& b) {
     BodyState& st = *b.state_;
     st.parked = false;
+    st.boundsStale = false;
     btBroadphaseProxy* proxy = st.rb->getBroadphaseHandle();
     if (!proxy) return;
-    proxy->m_collisionFilterGroup = LayerBit(st.builtLayer);
     proxy->m_collisionFilterMask = matrix_[st.builtLayer & 31];
     // Forced, so the broadphase looks for its pairs even where its bounds did not change.
     btVector3 lo, hi;
@@ -788,6 +796,28 @@ void Simulation::Unpark(Rigidbody& b) {
     const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold,
                            gContactBreakingThreshold);
     broadphase_->setAabbForceUpdate(proxy, lo - margin, hi + margin, dispatcher_.get());
+}
+
+void Simulation::PrepareQuery(int32_t layerMask) {
+    if (!(staleLayers_ & layerMask)) return;
+    int32_t left = 0;
+    size_t kept = 0;
+    for (Rigidbody* b : staleParked_) {
+        BodyState& st = *b->state_;
+        if (!st.boundsStale || !st.rb || !st.parked) {
+            st.boundsStale = false;
+            continue;
+        }
+        if (LayerBit(st.builtLayer) & layerMask) {
+            st.boundsStale = false;
+            world_->updateSingleAabb(st.rb.get());
+            continue;
+        }
+        left |= LayerBit(st.builtLayer);
+        staleParked_[kept++] = b;
+    }
+    staleParked_.resize(kept);
+    staleLayers_ = left;
 }
 
 }  // namespace engine::physics_internal

@@ -251,7 +251,7 @@ uint64_t Hash(const std::string& text) {
 // it; update it on purpose, and say in the commit why play moved. A change that should
 // not move play (a refactor, a speed-up) must leave it as it is.
 TEST_F(WholeMatchTest, ASeededMatchPlaysAsItAlwaysHas) {
-    constexpr uint64_t kGolden = 5185215755012027904ull;
+    constexpr uint64_t kGolden = 18418451781385942635ull;
     const std::string trace = Play(7, 20);
     EXPECT_EQ(Hash(trace), kGolden) << "seed 7, 20 s: " << trace.size() << " bytes of trace";
 }

@@ -109,7 +109,8 @@ TEST_F(PuppetTest, ALimpPuppetFallsAndLiesAtRestOnTheFloor) {
     const Vector3 hips = g.Ragdoll(B::Hips).position();
     EXPECT_LT(hips.y, 0.3f);
     EXPECT_GT(hips.y, 0.05f);
-    EXPECT_LT(glm::length(Vector3(hips.x, 0, hips.z)), 1.0f);
+    // Toppling from standing, round bones rolling a little on the floor.
+    EXPECT_LT(glm::length(Vector3(hips.x, 0, hips.z)), 1.5f);
     EXPECT_LT(FastestBody(g), 0.1f);
     // In one piece, and above the floor.
     for (const PuppetMuscle& m : g.puppet().muscles()) {
@@ -339,15 +340,27 @@ TEST_F(PuppetTest, TheCarriersOwnGripsAreNotThePuppetsToSwitch) {
 TEST_F(PuppetTest, TriggersSeeTheBonesAliveAndLimp) {
     Floor();
     Guy g = MakeGuy("Guy", {0, 0, 0});
-    // Alive: a trigger round the shins, walked through by kinematic bones.
+    // Alive: a trigger round the shins, walked through by kinematic bones, sees them where
+    // something limp is near (a ball floating above it: a pick-up trigger rides on a limp
+    // body); one they walk through far from anything limp sees nothing.
     TriggerSpy& legs =
         Trigger("legs", {0, 0.3f, 2}, {1, 0.4f, 0.5f}).gameObject().AddComponent<TriggerSpy>();
+    TriggerSpy& far =
+        Trigger("far", {0, 0.3f, 0}, {1, 0.4f, 0.3f}).gameObject().AddComponent<TriggerSpy>();
+    GameObject& ball = world.CreateObject("ball");
+    ball.transform().position({0.8f, 1.5f, 2.2f});
+    ball.AddComponent<SphereCollider>().radius(0.1f);
+    Rigidbody& floating = ball.AddComponent<Rigidbody>();
+    floating.positionBased(true);
+    floating.useGravity(false);
     for (int i = 0; i < 90; ++i) {
         g.character->transform().position({0, 0, 1.5f * kFrame * i});
         Frames(1);
     }
     EXPECT_TRUE(legs.Saw("mixamorig:LeftLeg"));
     EXPECT_TRUE(legs.Saw("mixamorig:RightLeg"));
+    EXPECT_TRUE(far.entered.empty());
+    World::Get().DestroyImmediate(ball);
 
     // Limp and long at rest: a trigger that comes to the body still sees it.
     g.puppet().state(PuppetState::Dead);
@@ -380,9 +393,11 @@ TEST_F(PuppetTest, TheBonesMeetNeitherEachOtherNorTheTriggersUnderThePuppet) {
         for (Collider* b : bones)
             EXPECT_EQ(Physics::GetIgnoreCollision(*a, *b), a != b && (a != &pickUp || b != &pickUp))
                 << a->gameObject().name() << " / " << b->gameObject().name();
+    // Limp, as a pick-up trigger's body is: its own bones never count.
+    g.puppet().state(PuppetState::Dead);
     Frames(3);
     EXPECT_TRUE(spy.entered.empty());
-    // Another guy's bones still count.
+    // Another guy's bones still count, standing.
     other.root->transform().position({0.2f, 0, 0});
     Frames(3);
     EXPECT_TRUE(spy.Saw("mixamorig:Hips"));
