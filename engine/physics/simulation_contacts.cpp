@@ -96,6 +96,53 @@ btScalar SegmentDistance2(const btVector3& p1, const btVector3& q1, const btVect
     return (p1 + d1 * s - (p2 + d2 * t)).length2();
 }
 
+// A box as Bullet holds it: its inner box, rounded by its margin.
+bool RoundBox(const btCollisionObject& o, btVector3& inner, btScalar& margin) {
+    const btCollisionShape* shape = o.getCollisionShape();
+    if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+    const auto* box = static_cast<const btBoxShape*>(shape);
+    inner = box->getHalfExtentsWithoutMargin();
+    margin = box->getMargin();
+    return true;
+}
+
+// The squared distance from segment p-q to the box of half extents `half` at `pose`. The
+// distance to a convex set along a line is convex, so a golden-section search over the
+// segment finds its least value (to a hundred-thousandth of the segment's length) at a
+// fraction of a general convex test's cost.
+btScalar SegmentBoxDistance2(const btVector3& p, const btVector3& q, const btTransform& pose,
+                             const btVector3& half) {
+    const btVector3 a = pose.invXform(p), b = pose.invXform(q);
+    const btVector3 d = b - a;
+    auto at = [&](btScalar t) {
+        const btVector3 x = a + d * t;
+        btVector3 c(btClamped(x.x(), -half.x(), half.x()), btClamped(x.y(), -half.y(), half.y()),
+                    btClamped(x.z(), -half.z(), half.z()));
+        return (x - c).length2();
+    };
+    if (d.length2() <= SIMD_EPSILON) return at(0);
+    constexpr btScalar kGolden = 0.6180339887f;
+    btScalar lo = 0, hi = 1;
+    btScalar x1 = hi - kGolden * (hi - lo), x2 = lo + kGolden * (hi - lo);
+    btScalar f1 = at(x1), f2 = at(x2);
+    for (int i = 0; i < 24; ++i) {
+        if (f1 <= f2) {
+            hi = x2;
+            x2 = x1;
+            f2 = f1;
+            x1 = hi - kGolden * (hi - lo);
+            f1 = at(x1);
+        } else {
+            lo = x1;
+            x1 = x2;
+            f1 = f2;
+            x2 = lo + kGolden * (hi - lo);
+            f2 = at(x2);
+        }
+    }
+    return std::min({f1, f2, at(0), at(1)});
+}
+
 template <class P>
 bool KeyLess(const P& x, uint64_t lo, uint64_t hi) {
     return x.lo < lo || (x.lo == lo && x.hi < hi);
@@ -249,6 +296,23 @@ void Simulation::TestTriggerPair(btCollisionObject* o0, btCollisionObject* o1) {
     btScalar r0, r1;
     if (RoundSegment(*o0, p0, q0, r0) && RoundSegment(*o1, p1, q1, r1)) {
         if (SegmentDistance2(p0, q0, p1, q1) >= (r0 + r1) * (r0 + r1)) return;
+        Collider* c0 = ColliderOf(o0, -1);
+        Collider* c1 = ColliderOf(o1, -1);
+        if (!c0 || !c1 || &c0->gameObject() == &c1->gameObject() || Ignores(*c0, *c1)) return;
+        if (c0->serial() > c1->serial()) std::swap(c0, c1);
+        triggerFound_.push_back({c0->serial(), c1->serial(), c0, c1, false});
+        return;
+    }
+    // A sphere or capsule in a box (a controller in a score hole): the same answer as the
+    // general test below, rounded corners and all.
+    btVector3 half;
+    btScalar margin;
+    const bool box0 = RoundBox(*o0, half, margin);
+    if ((box0 && RoundSegment(*o1, p1, q1, r1)) ||
+        (!box0 && RoundBox(*o1, half, margin) && RoundSegment(*o0, p1, q1, r1))) {
+        const btTransform& pose = (box0 ? o0 : o1)->getWorldTransform();
+        const btScalar reach = r1 + margin;
+        if (SegmentBoxDistance2(p1, q1, pose, half) >= reach * reach) return;
         Collider* c0 = ColliderOf(o0, -1);
         Collider* c1 = ColliderOf(o1, -1);
         if (!c0 || !c1 || &c0->gameObject() == &c1->gameObject() || Ignores(*c0, *c1)) return;

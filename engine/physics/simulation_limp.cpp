@@ -35,7 +35,8 @@ namespace engine::physics_internal {
 namespace {
 
 // 50 Hz steps cut into 4: a bone at its 6 m/s speed limit moves 3 cm a substep, well
-// under the thinnest bone's radius.
+// under the thinnest bone's radius. Fewer are cheaper but softer: with 3 a body dragged by
+// its feet stretches past its joints, with 2 it trails its carrier by metres.
 constexpr int kSubsteps = 4;
 constexpr float kFriction = 0.5f;  // static and sliding, against anything
 // What a body's bounds are widened by to gather what it may meet over a step.
