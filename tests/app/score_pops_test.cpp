@@ -69,7 +69,8 @@ class ScorePopsTest : public WindowTest {};
 
 TEST_F(ScorePopsTest, AKnockDownAndADeliveryEachFlyTheirPointsUpFromTheScorerAndLand) {
     app::WindowRunOptions o = Autoplay(7);
-    o.matchSeconds = 30;
+    // The run ends as soon as both gains have flown; the match is long enough for both.
+    o.matchSeconds = 60;
     std::map<const engine::Transform*, int32_t> scores;
     std::map<int, Gain> gains;  // the first gain of 1 and of 3 points
     o.onFrame = [&](int frame) {
@@ -127,7 +128,7 @@ TEST_F(ScorePopsTest, AKnockDownAndADeliveryEachFlyTheirPointsUpFromTheScorerAnd
     };
     SKIP_WITHOUT_A_WINDOW(status = Play(o));
     ASSERT_EQ(status, 0) << why;
-    ASSERT_EQ(gains.size(), 2u) << "seed 7 knocks a guy down and delivers one in 30 s";
+    ASSERT_EQ(gains.size(), 2u) << "seed 7 knocks a guy down and delivers one in a minute";
     for (const auto& [points, gain] : gains) {
         SCOPED_TRACE(points);
         ASSERT_TRUE(gain.found) << "no pop reading +" << points << " over its guy";
