@@ -6,6 +6,7 @@
 #include "engine/scene/world.h"
 #include "engine/ui/pointer.h"
 #include "engine/ui/pointer_events.h"
+#include "engine/ui/stable_order.h"
 
 namespace engine {
 
@@ -105,14 +106,18 @@ void EventSystem::RaycastAll(const PointerEventData& eventData,
                              std::vector<RaycastResult>& raycastResults) const {
     raycastResults.clear();
     Prune<BaseRaycaster>();
-    // A raycaster may enable or disable others while it reports; walk a snapshot.
-    const std::vector<Ref<BaseRaycaster>> raycasters = Enabled<BaseRaycaster>();
+    // A raycaster may enable or disable others while it reports; walk a snapshot, in
+    // storage kept from frame to frame (a raycast from inside a raycast finds it taken and
+    // makes its own).
+    std::vector<Ref<BaseRaycaster>> raycasters = std::move(raycasterSnapshot_);
+    raycasters.assign(Enabled<BaseRaycaster>().begin(), Enabled<BaseRaycaster>().end());
     for (const Ref<BaseRaycaster>& r : raycasters)
         if (BaseRaycaster* raycaster = r.Get(); raycaster && raycaster->isActiveAndEnabled())
             raycaster->Raycast(eventData, raycastResults);
-    std::stable_sort(
-        raycastResults.begin(), raycastResults.end(),
-        [](const RaycastResult& a, const RaycastResult& b) { return a.depth > b.depth; });
+    raycasters.clear();
+    raycasterSnapshot_ = std::move(raycasters);
+    StableOrder(raycastResults.begin(), raycastResults.end(),
+                [](const RaycastResult& a, const RaycastResult& b) { return a.depth > b.depth; });
 }
 
 GameObject* EventSystem::FirstHit(Vector2 position, PointerEventData& data) {

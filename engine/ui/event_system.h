@@ -89,7 +89,8 @@ class EventSystem : public Component {
     Ref<GameObject> dragTarget_;
     Vector2 dragAt_{0, 0};  // where the pointer was at the press or the last drag
     bool pressing_ = false;
-    std::vector<RaycastResult> hits_;  // kept: no allocation a frame
+    std::vector<RaycastResult> hits_;                            // kept: no allocation a frame
+    mutable std::vector<Ref<BaseRaycaster>> raycasterSnapshot_;  // RaycastAll's, kept too
 };
 
 }  // namespace engine

@@ -14,6 +14,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/slider.h"
+#include "engine/ui/stable_order.h"
 
 namespace engine {
 
@@ -108,7 +109,7 @@ void UiSystem::Layout(Vector2 screen) {
         layouts_[i].graphics.clear();
         layouts_[i].canvas = nullptr;
     }
-    std::stable_sort(order_.begin(), order_.end(), [this](uint32_t a, uint32_t b) {
+    StableOrder(order_.begin(), order_.end(), [this](uint32_t a, uint32_t b) {
         const CanvasLayout& x = layouts_[a];
         const CanvasLayout& y = layouts_[b];
         const bool xWorld = x.renderMode == RenderMode::WorldSpace;
