@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <mutex>
 
 // The bake is Recast's single-tile pipeline:
 //   1. rasterise every triangle into a voxel heightfield; ground triangles flat enough to
@@ -47,6 +49,26 @@ struct RecastFree {
 template <class T>
 using RecastPtr = std::unique_ptr<T, RecastFree>;
 
+// The tiles of the last few bakes, keyed by their whole input (compared, not hashed: a
+// collision would hand a level another level's ground). A level is a few hundred triangles
+// and its tile a few kilobytes; the arenas of one process are a handful.
+constexpr size_t kKeptBakes = 8;
+struct KeptBake {
+    NavBakeInput input;
+    NavBakeSettings settings;
+    std::vector<unsigned char> tile;
+    int polygons = 0;
+};
+struct KeptBakes {
+    std::mutex mutex;             // a batch run may bake on several threads
+    std::vector<KeptBake> bakes;  // the most recent last
+    uint64_t reused = 0;
+};
+KeptBakes& kept() {
+    static KeptBakes* k = new KeptBakes();  // left alive at exit, as the meshes may be
+    return *k;
+}
+
 [[noreturn]] void Refuse(std::string_view what, std::string_view why) {
     throw NavBakeError(fmt::format("navigation mesh of {}: {}", what, why));
 }
@@ -81,6 +103,19 @@ std::unique_ptr<BakedNavMesh> BakedNavMesh::Bake(const NavBakeInput& input,
         if (!std::isfinite(f)) Refuse(what, "a vertex is not a finite number");
     const int vertexCount = static_cast<int>(verts.size() / 3);
     const int triangleCount = input.triangleCount();
+
+    {
+        KeptBakes& k = kept();
+        const std::lock_guard<std::mutex> lock(k.mutex);
+        for (auto it = k.bakes.begin(); it != k.bakes.end(); ++it)
+            if (it->settings == s && it->input == input) {
+                std::rotate(it, it + 1, k.bakes.end());
+                ++k.reused;
+                const KeptBake& hit = k.bakes.back();
+                return FromTile(hit.tile.data(), static_cast<int>(hit.tile.size()), hit.polygons, s,
+                                what);
+            }
+    }
 
     rcConfig cfg{};
     cfg.cs = s.cellSize;
@@ -215,6 +250,14 @@ std::unique_ptr<BakedNavMesh> BakedNavMesh::Bake(const NavBakeInput& input,
         Refuse(what, fmt::format("Detour could not build a tile from {} polygons and {} vertices",
                                  poly->npolys, poly->nverts));
 
+    // The mesh takes over the data; the memory keeps its own copy.
+    {
+        KeptBakes& k = kept();
+        const std::lock_guard<std::mutex> lock(k.mutex);
+        if (k.bakes.size() >= kKeptBakes) k.bakes.erase(k.bakes.begin());
+        k.bakes.push_back(
+            {input, s, std::vector<unsigned char>(data, data + dataSize), poly->npolys});
+    }
     std::unique_ptr<BakedNavMesh> baked(new BakedNavMesh());
     baked->settings_ = s;
     baked->polygonCount_ = poly->npolys;
@@ -223,13 +266,47 @@ std::unique_ptr<BakedNavMesh> BakedNavMesh::Bake(const NavBakeInput& input,
         dtFree(data);  // the mesh owns the data only once init succeeds
         Refuse(what, "Detour could not initialise the mesh");
     }
-    baked->query_ = dtAllocNavMeshQuery();
-    if (!baked->query_ || dtStatusFailed(baked->query_->init(baked->mesh_, kQueryNodes)))
-        Refuse(what, "Detour could not initialise the mesh query");
-    baked->polygonBuffer_.resize(kMaxQueryPolygons);
-    if (s.largestAreaOnly) baked->KeepLargestArea();
-    baked->CaptureTriangulation();
+    baked->Finish(what);
     return baked;
+}
+
+std::unique_ptr<BakedNavMesh> BakedNavMesh::FromTile(const unsigned char* tile, int tileSize,
+                                                     int polygonCount, const NavBakeSettings& s,
+                                                     std::string_view what) {
+    auto* data = static_cast<unsigned char*>(dtAlloc(tileSize, DT_ALLOC_PERM));
+    if (!data) Refuse(what, "no memory for the navigation tile");
+    std::memcpy(data, tile, static_cast<size_t>(tileSize));
+    std::unique_ptr<BakedNavMesh> baked(new BakedNavMesh());
+    baked->settings_ = s;
+    baked->polygonCount_ = polygonCount;
+    baked->mesh_ = dtAllocNavMesh();
+    if (!baked->mesh_ || dtStatusFailed(baked->mesh_->init(data, tileSize, DT_TILE_FREE_DATA))) {
+        dtFree(data);
+        Refuse(what, "Detour could not initialise the mesh");
+    }
+    baked->Finish(what);
+    return baked;
+}
+
+void BakedNavMesh::ForgetBakes() {
+    KeptBakes& k = kept();
+    const std::lock_guard<std::mutex> lock(k.mutex);
+    k.bakes.clear();
+}
+
+uint64_t BakedNavMesh::reusedBakes() {
+    KeptBakes& k = kept();
+    const std::lock_guard<std::mutex> lock(k.mutex);
+    return k.reused;
+}
+
+void BakedNavMesh::Finish(std::string_view what) {
+    query_ = dtAllocNavMeshQuery();
+    if (!query_ || dtStatusFailed(query_->init(mesh_, kQueryNodes)))
+        Refuse(what, "Detour could not initialise the mesh query");
+    polygonBuffer_.resize(kMaxQueryPolygons);
+    if (settings_.largestAreaOnly) KeepLargestArea();
+    CaptureTriangulation();
 }
 
 // Connected parts by the polygons' shared edges (one tile: no external links); every

@@ -25,9 +25,19 @@ class BakedNavMesh final : public NavMeshBackend {
   public:
     // Throws NavBakeError naming `what` when the input is malformed or gives no walkable
     // polygon.
+    //
+    // A process bakes the same level more than once (its content check, then every match
+    // played on it), so the tile of each of the last few inputs is kept in memory: an input
+    // equal bit for bit to one baked before, with the same settings, gets a copy of that
+    // tile instead of a second Recast build. Recast is deterministic, so the mesh is the one
+    // a fresh bake would give, polygon references included.
     static std::unique_ptr<BakedNavMesh> Bake(const NavBakeInput& input,
                                               const NavBakeSettings& settings,
                                               std::string_view what);
+    // Empties that memory (tests, and a tool that wants every bake to run).
+    static void ForgetBakes();
+    // Bakes served from that memory since the process started.
+    static uint64_t reusedBakes();
     ~BakedNavMesh() override;
     BakedNavMesh(const BakedNavMesh&) = delete;
     BakedNavMesh& operator=(const BakedNavMesh&) = delete;
@@ -47,6 +57,11 @@ class BakedNavMesh final : public NavMeshBackend {
 
   private:
     BakedNavMesh() = default;
+    static std::unique_ptr<BakedNavMesh> FromTile(const unsigned char* data, int dataSize,
+                                                  int polygonCount, const NavBakeSettings& s,
+                                                  std::string_view what);
+    // The query, the largest area and the triangulation, on a mesh that holds its tile.
+    void Finish(std::string_view what);
     void KeepLargestArea();
     void CaptureTriangulation();
 

@@ -35,6 +35,8 @@ struct NavBakeSettings {
     // ground to Recast, but nobody can walk up there, and a random mesh point or a
     // nearest point found there would send walkers to a place they cannot reach.
     bool largestAreaOnly = true;
+
+    bool operator==(const NavBakeSettings&) const = default;
 };
 
 // How a surface takes part in the bake.
@@ -66,6 +68,9 @@ class NavBakeInput {
     const std::vector<float>& vertices() const { return vertices_; }
     const std::vector<int>& indices() const { return indices_; }
     const std::vector<uint8_t>& surfaces() const { return areas_; }
+
+    // The same triangles, bit for bit, in the same order.
+    bool operator==(const NavBakeInput&) const = default;
 
   private:
     std::vector<float> vertices_;

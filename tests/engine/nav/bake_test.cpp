@@ -207,3 +207,102 @@ TEST_F(BakeTest, BadSettingsAreRefused) {
 
 }  // namespace
 }  // namespace engine::nav_test
+
+// A level baked again in the same process (its content check, then each match on it) is
+// served from the tiles kept in memory; only an input equal bit for bit, baked with the same
+// settings, may be.
+namespace {
+
+struct BakeOf {
+    NavBakeInput input;
+    NavBakeSettings settings;
+};
+
+// What a caller can see of a mesh: its triangulation, its walkable polygon count, and the
+// polygon (by reference) and point found near a few places.
+struct Seen {
+    NavMeshTriangulation triangulation;
+    int polygons = 0;
+    std::vector<uint32_t> refs;
+    std::vector<Vector3> points;
+};
+
+Seen Look(const BakedNavMesh& mesh) {
+    Seen s{mesh.CalculateTriangulation(), mesh.polygonCount(), {}, {}};
+    for (const Vector3 at : {Vector3(-8, 0, -8), Vector3(3, 0, 0.5f), Vector3(9, 0, 9)}) {
+        Vector3 nearest;
+        uint32_t ref = 0;
+        EXPECT_TRUE(mesh.NearestPoint(at, Vector3(2), kNavAllAreas, nearest, &ref));
+        s.refs.push_back(ref);
+        s.points.push_back(nearest);
+    }
+    return s;
+}
+
+void ExpectSame(const Seen& a, const Seen& b) {
+    EXPECT_EQ(a.triangulation.vertices, b.triangulation.vertices);
+    EXPECT_EQ(a.triangulation.indices, b.triangulation.indices);
+    EXPECT_EQ(a.polygons, b.polygons);
+    EXPECT_EQ(a.refs, b.refs);
+    EXPECT_EQ(a.points, b.points);
+}
+
+}  // namespace
+
+TEST_F(BakeTest, ABakeOfTheSameInputIsServedFromMemoryAndEqualsAFreshOne) {
+    BakedNavMesh::ForgetBakes();
+    const NavBakeSettings defaults;
+    NavBakeInput moved;
+    moved.AddBox(Vector3(0, -0.25f, 0), Vector3(20, 0.5f, 20), NavSurface::Walkable);
+    moved.AddBox(kBlockCentre + Vector3(0.001f, 0, 0), kBlockSize, NavSurface::Obstacle);
+    NavBakeSettings wider = defaults;
+    wider.agentRadius = 0.5f;
+    NavBakeSettings everyIsland = defaults;
+    everyIsland.largestAreaOnly = false;
+    const struct {
+        const char* what;
+        BakeOf second;
+        bool reused;
+    } cases[] = {
+        {"the same input and settings", {FloorWithBlock(), defaults}, true},
+        {"the block a millimetre aside", {moved, defaults}, false},
+        {"a wider agent", {FloorWithBlock(), wider}, false},
+        {"every island kept", {FloorWithBlock(), everyIsland}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BakedNavMesh::ForgetBakes();
+        const std::unique_ptr<BakedNavMesh> first =
+            BakedNavMesh::Bake(FloorWithBlock(), defaults, "first");
+        const uint64_t before = BakedNavMesh::reusedBakes();
+        const std::unique_ptr<BakedNavMesh> again =
+            BakedNavMesh::Bake(c.second.input, c.second.settings, "again");
+        EXPECT_EQ(BakedNavMesh::reusedBakes() - before, c.reused ? 1u : 0u);
+        // Against a bake that ran Recast, with nothing kept.
+        BakedNavMesh::ForgetBakes();
+        const std::unique_ptr<BakedNavMesh> fresh =
+            BakedNavMesh::Bake(c.second.input, c.second.settings, "fresh");
+        ExpectSame(Look(*again), Look(*fresh));
+    }
+}
+
+TEST_F(BakeTest, MemoryOfBakesKeepsTheMostRecentFew) {
+    BakedNavMesh::ForgetBakes();
+    const auto floorAt = [](int i) {
+        NavBakeInput in;
+        in.AddBox(Vector3(0, -0.25f, 0), Vector3(10.0f + i, 0.5f, 10), NavSurface::Walkable);
+        return in;
+    };
+    for (int i = 0; i < 20; ++i) BakedNavMesh::Bake(floorAt(i), {}, "floor");
+    const uint64_t before = BakedNavMesh::reusedBakes();
+    BakedNavMesh::Bake(floorAt(19), {}, "the last floor");
+    EXPECT_EQ(BakedNavMesh::reusedBakes() - before, 1u);
+    BakedNavMesh::Bake(floorAt(0), {}, "the first floor, long forgotten");
+    EXPECT_EQ(BakedNavMesh::reusedBakes() - before, 1u);
+    // A refused bake leaves nothing behind to be served later.
+    NavBakeInput steep;
+    steep.AddBox(Vector3(0, -0.25f, 0), Vector3(0.2f, 0.5f, 0.2f), NavSurface::Walkable);
+    EXPECT_THROW(BakedNavMesh::Bake(steep, {}, "a post"), NavBakeError);
+    EXPECT_THROW(BakedNavMesh::Bake(steep, {}, "a post"), NavBakeError);
+    EXPECT_EQ(BakedNavMesh::reusedBakes() - before, 1u);
+}
