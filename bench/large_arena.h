@@ -1,7 +1,10 @@
 #pragma once
 // The large arena the match and render benchmarks play: 64 birth places on a floor of
 // 48 x 48 m, the shipped yard's density of guys, holes and blocks for eight times the guys,
-// played through the shipped scene. It wears the shipped yard's looks (floor, walls and
+// played through the shipped scene. LargeArena(guys) makes the same arena for more guys at
+// the same density: an even square of birth places 5.5 m apart holding them all (1,000 guys:
+// 32 x 32 places on 180 x 180 m), a hole between every second pair of rows and columns, a
+// block between the others. It wears the shipped yard's looks (floor, walls and
 // blocks as they collide, pits in their rims with the delivery puff, a mark at each birth
 // place), taken from the yard's template, so it is drawn as the game draws its own arenas;
 // looks change nothing in a match.
@@ -10,7 +13,7 @@
 // LargeArena lives: every shipped file linked in, plus the arena's level and a copy of the
 // shipped scene whose level list names only that level.
 //
-//   const bench::LargeArena arena;
+//   const bench::LargeArena arena;  // or arena(1000)
 //   app::RunHeadless({.seed = 7, .scene = bench::kLargeScene});
 
 #include <unistd.h>
@@ -22,6 +25,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/core/math.h"
 #include "engine/scene/asset.h"
@@ -84,13 +88,27 @@ inline json Dressed(json object, const json& look) {
 
 }  // namespace large_arena
 
-// The arena's level template, dressed as `yard` (a level template file's content) is.
-inline nlohmann::json LargeArenaLevel(const nlohmann::json& yard) {
+inline constexpr int kLargeArenaGuys = 64;
+
+// Birth places along each side of an arena for `guys`: an even count, so that the middle
+// lines, where holes and blocks stand, fall between them.
+inline int BirthRows(int guys) {
+    int rows = 2;
+    while (rows * rows < guys) rows += 2;
+    return rows;
+}
+
+// The arena's level template for `guys`, dressed as `yard` (a level template file's content)
+// is.
+inline nlohmann::json LargeArenaLevel(const nlohmann::json& yard, int guys = kLargeArenaGuys) {
     using large_arena::Box;
     using large_arena::Dressed;
     using json = nlohmann::json;
     const large_arena::Looks looks(yard.at("template"));
-    constexpr float kHalf = 24, kWall = 0.5f, kBirthStep = 5.5f;
+    constexpr float kWall = 0.5f, kBirthStep = 5.5f, kLine = 2 * kBirthStep;
+    const int rows = BirthRows(guys);
+    // A wall 2 m beyond the outer birth places (24 m for 8 rows).
+    const float kHalf = rows * kBirthStep / 2 + 2;
     json walls = json::array(), blocks = json::array(), holes = json::array(),
          births = json::array(), bornPlaces = json::array();
     const float w = kHalf - kWall / 2;
@@ -100,14 +118,21 @@ inline nlohmann::json LargeArenaLevel(const nlohmann::json& yard) {
         Dressed(Box("East", {w, 0.6f, 0}, {kWall, 1.2f, 2 * kHalf - 2 * kWall}), looks.wall));
     walls.push_back(
         Dressed(Box("West", {-w, 0.6f, 0}, {kWall, 1.2f, 2 * kHalf - 2 * kWall}), looks.wall));
-    for (float x : {-11.0f, 0.0f, 11.0f})
-        for (float z : {-11.0f, 0.0f, 11.0f})
+    // Blocks on the lines through the middle 11 m apart, holes on those halfway between,
+    // none closer to a wall than the outer birth places: 3 x 3 blocks and 4 x 4 holes on 8 rows.
+    std::vector<float> blockLines, holeLines;
+    for (int k = -rows; k <= rows; ++k) {
+        if (std::abs(k * kLine) < kHalf - 10) blockLines.push_back(k * kLine);
+        if (std::abs((k + 0.5f) * kLine) < kHalf - 7) holeLines.push_back((k + 0.5f) * kLine);
+    }
+    for (float x : blockLines)
+        for (float z : blockLines)
             blocks.push_back(Dressed(
                 Box("Block " + std::to_string(blocks.size() + 1), {x, 0.6f, z}, {1.2f, 1.2f, 1.2f}),
                 looks.block));
     // Between the rows of birth places, so nobody is born inside a hole or a block.
-    for (float x : {-16.5f, -5.5f, 5.5f, 16.5f})
-        for (float z : {-16.5f, -5.5f, 5.5f, 16.5f}) {
+    for (float x : holeLines)
+        for (float z : holeLines) {
             const std::string name = "Hole " + std::to_string(holes.size() + 1);
             holes.push_back({{"name", name},
                              {"layer", 11},
@@ -124,9 +149,10 @@ inline nlohmann::json LargeArenaLevel(const nlohmann::json& yard) {
                                 {"puff", "Holes/" + name + "/Puff"}}}},
                              {"children", looks.holeChildren}});
         }
-    for (int i = 0; i < 8; ++i)
-        for (int j = 0; j < 8; ++j) {
-            const float x = (i - 3.5f) * kBirthStep, z = (j - 3.5f) * kBirthStep;
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < rows; ++j) {
+            const float middle = (rows - 1) / 2.0f;
+            const float x = (i - middle) * kBirthStep, z = (j - middle) * kBirthStep;
             const std::string name = "Birth " + std::to_string(births.size() + 1);
             const float yaw = std::atan2(-x, -z) * 180.0f / 3.14159265f;  // facing the middle
             births.push_back({{"name", name},
@@ -167,7 +193,8 @@ inline std::string WithOnlyLevel(std::string scene, const std::string& level) {
 }
 
 // An asset root of the run's own: every shipped file linked in, and the arena's two files.
-inline std::filesystem::path MakeLargeArenaRoot(const std::filesystem::path& shipped) {
+inline std::filesystem::path MakeLargeArenaRoot(const std::filesystem::path& shipped,
+                                                int guys = kLargeArenaGuys) {
     namespace fs = std::filesystem;
     static int made = 0;
     const fs::path r =
@@ -186,7 +213,7 @@ inline std::filesystem::path MakeLargeArenaRoot(const std::filesystem::path& shi
         large_arena::ReadFile(shipped / (std::string(kYardLevel) + ".json")), nullptr, true,
         /*ignore_comments=*/true);
     fs::create_directories((r / kLargeLevel).parent_path());
-    std::ofstream(r / (std::string(kLargeLevel) + ".json")) << LargeArenaLevel(yard).dump(2);
+    std::ofstream(r / (std::string(kLargeLevel) + ".json")) << LargeArenaLevel(yard, guys).dump(2);
     std::ofstream(r / (std::string(kLargeScene) + ".json"))
         << WithOnlyLevel(large_arena::ReadFile(shipped / "scenes/main.json"), kLargeLevel);
     return r;
@@ -195,7 +222,8 @@ inline std::filesystem::path MakeLargeArenaRoot(const std::filesystem::path& shi
 // The large arena's root while it lives; the shipped one back after, and the files gone.
 class LargeArena {
   public:
-    LargeArena() : shipped_(engine::Assets::Root()), root_(MakeLargeArenaRoot(shipped_)) {
+    explicit LargeArena(int guys = kLargeArenaGuys)
+        : shipped_(engine::Assets::Root()), root_(MakeLargeArenaRoot(shipped_, guys)) {
         engine::Assets::SetRoot(root_);
     }
     ~LargeArena() {

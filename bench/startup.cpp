@@ -68,7 +68,8 @@ void ToFirstMesh(benchmark::State& state) {
         ResetGame();
     }
     state.counters["ms_first"] = first * 1e3;
-    state.counters["allocs"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
+    state.counters["allocs"] =
+        static_cast<double>(allocs) / static_cast<double>(state.iterations());
 }
 BENCHMARK(ToFirstMesh)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -85,7 +86,8 @@ void LevelBake(benchmark::State& state, const char* level) {
         allocs += bench::Allocations() - before;
     }
     state.counters["polygons"] = engine::Navigation::current()->polygonCount();
-    state.counters["allocs"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
+    state.counters["allocs"] =
+        static_cast<double>(allocs) / static_cast<double>(state.iterations());
     ResetGame();
 }
 void YardBake(benchmark::State& state) {
