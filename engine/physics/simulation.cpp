@@ -27,6 +27,7 @@
 #include "engine/physics/colliders.h"
 #include "engine/physics/layers.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/scene/frame_profile.h"
 #include "engine/scene/game_object.h"
 
 namespace engine::physics_internal {
@@ -725,7 +726,12 @@ void Simulation::Step(float dt) {
             b->state_->stepVelocity =
                 b->state_->limp ? b->state_->velocity : ToGlm(b->state_->rb->getLinearVelocity());
     StepLimp(dt);
-    world_->stepSimulation(dt, 0, dt);
+    {
+        // Bullet's own share of the physics bucket, for a measure of our layer around it.
+        static const int bulletBucket = FrameProfile::Get().Bucket("bullet step");
+        const FrameProfile::Scope bullet(bulletBucket);
+        world_->stepSimulation(dt, 0, dt);
+    }
     Pull();
     events_.clear();
     FindTriggerPairs();
