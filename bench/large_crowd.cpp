@@ -7,7 +7,8 @@
 //
 //   ms_frame          wall milliseconds per timed frame
 //   ms_<bucket>       the frame profile's split of it (physics, navigation, animation, rig,
-//                     logic: every component hook; ui; rest), per frame
+//                     logic: every component hook; ui; rest), per frame; of physics and
+//                     navigation, the bare library calls (ms_bullet_step, ms_crowd_update)
 //   allocs_per_frame  heap allocations per timed frame
 //   guys              in the roster when the match started
 
@@ -65,13 +66,18 @@ void Report(benchmark::State& state, double wallSeconds) {
                          p.seconds(Phase::FixedRoutines) + p.seconds(Phase::Update) +
                          p.seconds(Phase::Routines) + p.seconds(Phase::Tweens) +
                          p.seconds(Phase::LateUpdate) + p.seconds("contact hooks");
+    // The library calls are sections of their own inside the physics and navigation buckets.
+    const double bullet = p.seconds("bullet step"), crowd = p.seconds("crowd update");
     const struct {
         const char* name;
         double seconds;
     } buckets[] = {
-        {"ms_physics", p.seconds("physics")}, {"ms_navigation", p.seconds("navigation")},
-        {"ms_animation", p.seconds("animation")}, {"ms_rig", p.seconds("rig")},
-        {"ms_logic", logic}, {"ms_ui", p.seconds("ui")},
+        {"ms_physics", p.seconds("physics") + bullet},
+        {"ms_navigation", p.seconds("navigation") + crowd},
+        {"ms_animation", p.seconds("animation")},
+        {"ms_rig", p.seconds("rig")},
+        {"ms_logic", logic},
+        {"ms_ui", p.seconds("ui")},
     };
     double named = 0;
     for (const auto& b : buckets) {
@@ -79,6 +85,8 @@ void Report(benchmark::State& state, double wallSeconds) {
         named += b.seconds;
     }
     state.counters["ms_rest"] = (p.totalSeconds() - named) * perFrame;
+    state.counters["ms_bullet_step"] = bullet * perFrame;
+    state.counters["ms_crowd_update"] = crowd * perFrame;
     state.counters["ms_frame"] = wallSeconds * 1e3 / kFrames;
     std::fprintf(stderr, "-- %lld guys: frame profile over %llu frames, ms per frame\n",
                  static_cast<long long>(state.range(0)),
@@ -107,31 +115,24 @@ void LargeCrowd(benchmark::State& state) {
         uint64_t allocsBefore = 0;
         Clock::time_point start;
         double wall = 0;
-        const app::HeadlessResult result =
-            app::RunHeadless({.seed = 7,
-                              .scene = bench::kLargeScene,
-                              .play = {.guys = guys},
-                              .afterFrame = [&] {
-                                  if (timed < 0) {
-                                      if (matchStart < 0 ||
-                                          engine::Time::time() - matchStart < kWarmup)
-                                          return true;
-                                      timed = 0;
-                                      FrameProfile::Get().Reset();
-                                      FrameProfile::Enable(true);
-                                      allocsBefore = bench::Allocations();
-                                      start = Clock::now();
-                                      return true;
-                                  }
-                                  if (++timed < kFrames) return true;
-                                  wall = std::chrono::duration<double>(Clock::now() - start)
-                                             .count();
-                                  FrameProfile::Enable(false);
-                                  state.counters["allocs_per_frame"] =
-                                      static_cast<double>(bench::Allocations() - allocsBefore) /
-                                      kFrames;
-                                  return false;
-                              }});
+        const app::HeadlessResult result = app::RunHeadless(
+            {.seed = 7, .scene = bench::kLargeScene, .play = {.guys = guys}, .afterFrame = [&] {
+                 if (timed < 0) {
+                     if (matchStart < 0 || engine::Time::time() - matchStart < kWarmup) return true;
+                     timed = 0;
+                     FrameProfile::Get().Reset();
+                     FrameProfile::Enable(true);
+                     allocsBefore = bench::Allocations();
+                     start = Clock::now();
+                     return true;
+                 }
+                 if (++timed < kFrames) return true;
+                 wall = std::chrono::duration<double>(Clock::now() - start).count();
+                 FrameProfile::Enable(false);
+                 state.counters["allocs_per_frame"] =
+                     static_cast<double>(bench::Allocations() - allocsBefore) / kFrames;
+                 return false;
+             }});
         if (result.status != 0 || timed < kFrames) {
             state.SkipWithError(("the headless run stopped: " + result.error).c_str());
             break;

@@ -12,6 +12,10 @@
 //   trace_hash        (profiled matches) a hash of the run's trace, the same for the same
 //                     match
 //   us_<bucket>       with the frame profile on: microseconds per steady frame in each bucket
+//                     (us_physics and us_navigation include the library's own share,
+//                     us_bullet_step and us_crowd_update)
+//   layer_ratio       (Bullet step + our physics + crowd + our navigation) / (Bullet step +
+//                     DetourCrowd update): what our layers cost on top of the calls they wrap
 //   pose_hash         (Walkers) a hash of every transform's placement at the end: an
 //                     optimisation that keeps the behaviour keeps it
 //
@@ -168,8 +172,12 @@ void ReportSplit(benchmark::State& state, const char* label) {
                          p.seconds(Phase::FixedRoutines) + p.seconds(Phase::Update) +
                          p.seconds(Phase::Routines) + p.seconds(Phase::Tweens) +
                          p.seconds(Phase::LateUpdate) + p.seconds("contact hooks");
-    const double physics = p.seconds("physics"), navigation = p.seconds("navigation"),
-                 animation = p.seconds("animation"), rig = p.seconds("rig");
+    // The library calls are sections of their own inside the physics and navigation buckets,
+    // which book time without their nested sections: each layer's whole is both.
+    const double bullet = p.seconds("bullet step"), crowd = p.seconds("crowd update");
+    const double physics = p.seconds("physics") + bullet,
+                 navigation = p.seconds("navigation") + crowd, animation = p.seconds("animation"),
+                 rig = p.seconds("rig");
     const double total = p.totalSeconds();
     state.counters["us_frame"] = total * perFrame;
     state.counters["us_physics"] = physics * perFrame;
@@ -178,6 +186,11 @@ void ReportSplit(benchmark::State& state, const char* label) {
     state.counters["us_rig"] = rig * perFrame;
     state.counters["us_logic"] = logic * perFrame;
     state.counters["us_rest"] = (total - physics - navigation - animation - rig - logic) * perFrame;
+    // Our physics and navigation layers against the bare library calls they wrap.
+    state.counters["us_bullet_step"] = bullet * perFrame;
+    state.counters["us_crowd_update"] = crowd * perFrame;
+    if (bullet + crowd > 0)
+        state.counters["layer_ratio"] = (physics + navigation) / (bullet + crowd);
 
     // Every bucket, for the reader who wants the whole picture.
     std::fprintf(stderr, "-- %s: frame profile over %llu steady frames, microseconds per frame\n",

@@ -9,6 +9,7 @@
 
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/nav/navigation.h"
+#include "engine/scene/frame_profile.h"
 #include "engine/scene/game_object.h"
 
 // One navigation step, for every agent in registration order:
@@ -182,7 +183,12 @@ void NavigationSystem::OnUpdate(float deltaTime) {
         else
             Release(e);  // destroyed without its hooks (a world reset)
     }
-    crowd_->update(dt, nullptr);
+    {
+        // DetourCrowd's own share of the navigation bucket, for a measure of our layer.
+        static const int crowdBucket = FrameProfile::Get().Bucket("crowd update");
+        const FrameProfile::Scope crowd(crowdBucket);
+        crowd_->update(dt, nullptr);
+    }
     for (Entry& e : entries_)
         if (e.used && e.crowdIndex >= 0) Apply(e, *e.agent.Get(), dt);
 }
