@@ -205,14 +205,9 @@ TEST_F(BakeTest, BadSettingsAreRefused) {
     EXPECT_FALSE(Navigation::HasMesh());
 }
 
-}  // namespace
-}  // namespace engine::nav_test
-
 // A level baked again in the same process (its content check, then each match on it) is
 // served from the tiles kept in memory; only an input equal bit for bit, baked with the same
 // settings, may be.
-namespace {
-
 struct BakeOf {
     NavBakeInput input;
     NavBakeSettings settings;
@@ -246,8 +241,6 @@ void ExpectSame(const Seen& a, const Seen& b) {
     EXPECT_EQ(a.refs, b.refs);
     EXPECT_EQ(a.points, b.points);
 }
-
-}  // namespace
 
 TEST_F(BakeTest, ABakeOfTheSameInputIsServedFromMemoryAndEqualsAFreshOne) {
     BakedNavMesh::ForgetBakes();
@@ -306,3 +299,6 @@ TEST_F(BakeTest, MemoryOfBakesKeepsTheMostRecentFew) {
     EXPECT_THROW(BakedNavMesh::Bake(steep, {}, "a post"), NavBakeError);
     EXPECT_EQ(BakedNavMesh::reusedBakes() - before, 1u);
 }
+
+}  // namespace
+}  // namespace engine::nav_test
