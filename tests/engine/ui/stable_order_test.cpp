@@ -1,13 +1,13 @@
 // The UI's allocation-free stable sort orders as std::stable_sort does: equal keys keep
 // their order, whatever the list.
 
+#include "engine/ui/stable_order.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <utility>
 #include <vector>
-
-#include "engine/ui/stable_order.h"
 
 namespace engine {
 namespace {
