@@ -55,14 +55,18 @@ class Component : public Handled {
     virtual void Fields(FieldVisitor&) {}
 
     // -- lifecycle hooks --
-    virtual void Awake() {}        // at creation, before anything else
-    virtual void OnEnable() {}     // on becoming enabled and active in the hierarchy
-    virtual void Start() {}        // once, in the first frame step after it is active
-    virtual void FixedUpdate() {}  // every fixed step, before the physics
-    virtual void Update() {}       // every frame
-    virtual void LateUpdate() {}   // every frame, after all updates, routines and tweens
-    virtual void OnDisable() {}    // on ceasing to be enabled and active (destruction too)
-    virtual void OnDestroy() {}    // at the end of the frame it was destroyed in
+    virtual void Awake() {}     // at creation, before anything else
+    virtual void OnEnable() {}  // on becoming enabled and active in the hierarchy
+    virtual void Start() {}     // once, in the first frame step after it is active
+    // The three per-frame hooks do nothing unless overridden; the world skips a component
+    // whose hook turned out to be this do-nothing one (an override never calls it).
+    virtual void FixedUpdate() { idleHooks_ |= kIdleFixedUpdate; }  // every fixed step, first
+    virtual void Update() { idleHooks_ |= kIdleUpdate; }            // every frame
+    virtual void LateUpdate() {  // every frame, after all updates, routines and tweens
+        idleHooks_ |= kIdleLateUpdate;
+    }
+    virtual void OnDisable() {}  // on ceasing to be enabled and active (destruction too)
+    virtual void OnDestroy() {}  // at the end of the frame it was destroyed in
 
     // -- contact hooks, sent by the physics module --
     virtual void OnTriggerEnter(Collider&) {}
@@ -76,8 +80,11 @@ class Component : public Handled {
     friend class World;
     friend class GameObject;
 
+    static constexpr uint8_t kIdleFixedUpdate = 1, kIdleUpdate = 2, kIdleLateUpdate = 4;
+
     GameObject* owner_ = nullptr;
     uint64_t creationOrder_ = 0;
+    uint8_t idleHooks_ = 0;  // kIdle* of the hooks found to be the base's
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;

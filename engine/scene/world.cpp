@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 #include "engine/core/dispatcher.h"
@@ -65,6 +66,7 @@ void World::Register(Component* c) {
     c->startSlot_ = pendingStart_.size();
     pendingStart_.push_back(c);
     ++componentCount_;
+    hookListsStale_ = true;
 }
 
 void World::Unregister(Component& c) {
@@ -72,6 +74,12 @@ void World::Unregister(Component& c) {
     if (!c.started_) TakeOut(pendingStart_, c.startSlot_, &c);
     if (c.destroyPending_) TakeOut(componentDestroyQueue_, c.destroySlot_, &c);
     --componentCount_;
+    hookListsStale_ = true;
+    // Taken out in the middle of a pass (destroyed at once by another's hook): the pass
+    // must not reach it.
+    if (hookPasses_ > 0)
+        for (std::vector<Component*>& list : hookLists_)
+            std::replace(list.begin(), list.end(), &c, static_cast<Component*>(nullptr));
 }
 
 GameObject& World::CreateObject(std::string name, Transform* parent) {
@@ -247,6 +255,40 @@ void World::CompactComponents() {
         }
     components_.resize(kept);
     removedComponents_ = 0;
+    hookListsStale_ = true;
+}
+
+const std::vector<Component*>& World::HookList(int hook) {
+    if (hookListsStale_ && hookPasses_ == 0) {
+        const uint8_t bits[3] = {Component::kIdleFixedUpdate, Component::kIdleUpdate,
+                                 Component::kIdleLateUpdate};
+        for (int h = 0; h < 3; ++h) {
+            hookLists_[h].clear();
+            for (Component* c : components_)
+                if (c && !(c->idleHooks_ & bits[h])) hookLists_[h].push_back(c);
+        }
+        hookListsStale_ = false;
+    }
+    return hookLists_[hook];
+}
+
+template <class Call>
+void World::RunHook(int hook, const char* name, Call&& call) {
+    const uint8_t bit = static_cast<uint8_t>(1u << hook);
+    const std::vector<Component*>& list = HookList(hook);
+    ++hookPasses_;
+    bool idleFound = false;
+    // Walked by index: what a hook creates joins components_, not this list, and starts
+    // next frame anyway.
+    for (size_t i = 0, n = list.size(); i < n; ++i) {
+        Component* c = list[i];
+        if (!c || !c->started_ || !c->live_) continue;
+        Guard(*c, name, [&] { call(*c); });
+        idleFound = idleFound || (c->idleHooks_ & bit);
+    }
+    --hookPasses_;
+    // Dropped from the list at the next pass.
+    if (idleFound) hookListsStale_ = true;
 }
 
 void World::DontDestroyOnLoad(GameObject& object) {
@@ -334,6 +376,8 @@ void World::Reset() {
     componentDestroyQueue_.clear();
     buildList_.clear();
     componentCount_ = removedComponents_ = 0;
+    for (std::vector<Component*>& list : hookLists_) list.clear();
+    hookListsStale_ = true;
     fixedAccumulator_ = 0;
     pendingLoad_ = -1;
     scene_ = std::make_unique<Scene>();
@@ -403,11 +447,7 @@ void World::RunFixedSteps() {
         Time::BeginFixedStep();
         {
             FrameProfile::Scope scope(FrameProfile::Phase::FixedUpdate);
-            for (size_t i = 0; i < components_.size(); ++i) {
-                Component* c = components_[i];
-                if (c && c->started_ && c->live_)
-                    Guard(*c, "FixedUpdate", [&] { c->FixedUpdate(); });
-            }
+            RunHook(0, "FixedUpdate", [](Component& c) { c.FixedUpdate(); });
         }
         {
             FrameProfile::Scope scope(FrameProfile::Phase::FixedSystems);
@@ -443,10 +483,7 @@ void World::Frame(float deltaTime) {
     const float dt = Time::deltaTime();
     {
         Scope scope(Phase::Update);
-        for (size_t i = 0, n = components_.size(); i < n; ++i) {
-            Component* c = components_[i];
-            if (c && c->started_ && c->live_) Guard(*c, "Update", [&] { c->Update(); });
-        }
+        RunHook(1, "Update", [](Component& c) { c.Update(); });
     }
     {
         Scope scope(Phase::UpdateSystems);
@@ -462,10 +499,7 @@ void World::Frame(float deltaTime) {
     }
     {
         Scope scope(Phase::LateUpdate);
-        for (size_t i = 0, n = components_.size(); i < n; ++i) {
-            Component* c = components_[i];
-            if (c && c->started_ && c->live_) Guard(*c, "LateUpdate", [&] { c->LateUpdate(); });
-        }
+        RunHook(2, "LateUpdate", [](Component& c) { c.LateUpdate(); });
     }
     {
         Scope scope(Phase::LateSystems);
