@@ -84,7 +84,8 @@ class Component : public Handled {
 
     GameObject* owner_ = nullptr;
     uint64_t creationOrder_ = 0;
-    uint8_t idleHooks_ = 0;  // kIdle* of the hooks found to be the base's
+    uint8_t idleHooks_ = 0;              // kIdle* of the hooks found to be the base's
+    uint32_t hookSlots_[3] = {0, 0, 0};  // where World's per-hook lists hold it
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;

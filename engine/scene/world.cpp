@@ -66,7 +66,10 @@ void World::Register(Component* c) {
     c->startSlot_ = pendingStart_.size();
     pendingStart_.push_back(c);
     ++componentCount_;
-    hookListsStale_ = true;
+    for (int h = 0; h < 3; ++h) {
+        c->hookSlots_[h] = static_cast<uint32_t>(hookLists_[h].size());
+        hookLists_[h].push_back(c);
+    }
 }
 
 void World::Unregister(Component& c) {
@@ -74,12 +77,9 @@ void World::Unregister(Component& c) {
     if (!c.started_) TakeOut(pendingStart_, c.startSlot_, &c);
     if (c.destroyPending_) TakeOut(componentDestroyQueue_, c.destroySlot_, &c);
     --componentCount_;
-    hookListsStale_ = true;
-    // Taken out in the middle of a pass (destroyed at once by another's hook): the pass
-    // must not reach it.
-    if (hookPasses_ > 0)
-        for (std::vector<Component*>& list : hookLists_)
-            std::replace(list.begin(), list.end(), &c, static_cast<Component*>(nullptr));
+    // Also in the middle of a pass (destroyed at once by another's hook): it is not reached.
+    for (int h = 0; h < 3; ++h)
+        if (TakeOut(hookLists_[h], c.hookSlots_[h], &c)) ++hookHoles_[h];
 }
 
 GameObject& World::CreateObject(std::string name, Transform* parent) {
@@ -255,40 +255,35 @@ void World::CompactComponents() {
         }
     components_.resize(kept);
     removedComponents_ = 0;
-    hookListsStale_ = true;
-}
-
-const std::vector<Component*>& World::HookList(int hook) {
-    if (hookListsStale_ && hookPasses_ == 0) {
-        const uint8_t bits[3] = {Component::kIdleFixedUpdate, Component::kIdleUpdate,
-                                 Component::kIdleLateUpdate};
-        for (int h = 0; h < 3; ++h) {
-            hookLists_[h].clear();
-            for (Component* c : components_)
-                if (c && !(c->idleHooks_ & bits[h])) hookLists_[h].push_back(c);
-        }
-        hookListsStale_ = false;
-    }
-    return hookLists_[hook];
 }
 
 template <class Call>
 void World::RunHook(int hook, const char* name, Call&& call) {
-    const uint8_t bit = static_cast<uint8_t>(1u << hook);
-    const std::vector<Component*>& list = HookList(hook);
+    std::vector<Component*>& list = hookLists_[hook];
+    if (hookPasses_ == 0 && hookHoles_[hook] * 2 > list.size()) {
+        size_t kept = 0;
+        for (Component* c : list)
+            if (c) {
+                c->hookSlots_[hook] = static_cast<uint32_t>(kept);
+                list[kept++] = c;
+            }
+        list.resize(kept);
+        hookHoles_[hook] = 0;
+    }
+    const uint8_t idle = static_cast<uint8_t>(1u << hook);
     ++hookPasses_;
-    bool idleFound = false;
-    // Walked by index: what a hook creates joins components_, not this list, and starts
-    // next frame anyway.
+    // Walked by index up to where it ended when the pass began: what a hook creates is
+    // added behind and starts next frame anyway.
     for (size_t i = 0, n = list.size(); i < n; ++i) {
         Component* c = list[i];
         if (!c || !c->started_ || !c->live_) continue;
         Guard(*c, name, [&] { call(*c); });
-        idleFound = idleFound || (c->idleHooks_ & bit);
+        if (list[i] == c && (c->idleHooks_ & idle)) {
+            list[i] = nullptr;
+            ++hookHoles_[hook];
+        }
     }
     --hookPasses_;
-    // Dropped from the list at the next pass.
-    if (idleFound) hookListsStale_ = true;
 }
 
 void World::DontDestroyOnLoad(GameObject& object) {
@@ -376,8 +371,10 @@ void World::Reset() {
     componentDestroyQueue_.clear();
     buildList_.clear();
     componentCount_ = removedComponents_ = 0;
-    for (std::vector<Component*>& list : hookLists_) list.clear();
-    hookListsStale_ = true;
+    for (int h = 0; h < 3; ++h) {
+        hookLists_[h].clear();
+        hookHoles_[h] = 0;
+    }
     fixedAccumulator_ = 0;
     pendingLoad_ = -1;
     scene_ = std::make_unique<Scene>();

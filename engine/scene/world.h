@@ -173,10 +173,9 @@ class World {
     // Closes the places roots that went have left in roots_, unless a walk over it is on.
     void CompactRoots();
     void CompactComponents();
-    // The components whose `hook` (a Component::kIdle* bit) may do something, in creation
-    // order: components_ without those found idle, rebuilt when either changes.
-    const std::vector<Component*>& HookList(int hook);
-    // Calls `call` on every started, live component of the hook's list.
+    // Calls `call` on every started, live component of the list of `hook` (0 fixed update,
+    // 1 update, 2 late update): every component in creation order, less those whose hook
+    // was found to be the base's do-nothing one.
     template <class Call>
     void RunHook(int hook, const char* name, Call&& call);
     void SetLive(Component& c, bool live);
@@ -196,10 +195,11 @@ class World {
     std::vector<Component*> pendingStart_;   // creation order; null = gone
     std::vector<GameObject*> destroyQueue_;  // null = gone already
     std::vector<Component*> componentDestroyQueue_;  // null = gone already
-    // HookList's: fixed update, update, late update; null = gone during a pass.
+    // RunHook's: fixed update, update, late update; null = gone or idle, closed up when
+    // half the places are empty and no pass is under way.
     std::vector<Component*> hookLists_[3];
-    bool hookListsStale_ = true;
-    int hookPasses_ = 0;  // passes over a hook list under way
+    size_t hookHoles_[3] = {0, 0, 0};
+    int hookPasses_ = 0;
     std::vector<FrameSystem*> systems_;
     std::vector<int> systemBuckets_;  // beside systems_: profile buckets, -1 until first profiled
     std::vector<BuildEntry> buildList_;

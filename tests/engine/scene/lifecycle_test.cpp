@@ -173,6 +173,47 @@ TEST_F(Lifecycle, UpdatesRunInCreationOrderAndSkipInactiveAndDisabledComponents)
     EXPECT_EQ(Only("LateUpdate"), (std::vector<std::string>{"a.LateUpdate", "d.LateUpdate"}));
 }
 
+// Components with nothing to do in a pass (the base's do-nothing hook) drop out of it;
+// those with something keep their creation order among themselves, with components that
+// come later, and one destroyed at once by another's hook in the middle of a pass is not
+// reached.
+struct OnlyLate : Component {
+    void LateUpdate() override { calls.push_back(name() + ".LateUpdate"); }
+};
+struct Idle : Component {};
+
+TEST_F(Lifecycle, PassesSkipWhatHasNothingToDoAndKeepTheOrderOfTheRest) {
+    Make("a");
+    world.CreateObject("idle").AddComponent<Idle>();
+    world.CreateObject("late").AddComponent<OnlyLate>();
+    Spy& b = Make("b");
+    world.Frame(kFrame);
+    world.Frame(kFrame);
+    Make("c");
+    world.CreateObject("idle 2").AddComponent<Idle>();
+    world.Frame(kFrame);
+    calls.clear();
+    world.Frame(kFrame);
+    EXPECT_EQ(Only("Update"), (std::vector<std::string>{"a.Update", "b.Update", "c.Update"}));
+    EXPECT_EQ(Only("LateUpdate"), (std::vector<std::string>{"a.LateUpdate", "late.LateUpdate",
+                                                            "b.LateUpdate", "c.LateUpdate"}));
+
+    // b takes c away at once from inside its Update: the same pass must not reach c.
+    GameObject* c = world.Find("c");
+    b.onUpdate = [&](Spy&) {
+        if (c) world.DestroyImmediate(*c);
+        c = nullptr;
+    };
+    calls.clear();
+    world.Frame(kFrame);
+    EXPECT_EQ(Only("Update"), (std::vector<std::string>{"a.Update", "b.Update"}));
+    calls.clear();
+    world.Frame(kFrame);
+    EXPECT_EQ(Only("Update"), (std::vector<std::string>{"a.Update", "b.Update"}));
+    EXPECT_EQ(Only("LateUpdate"),
+              (std::vector<std::string>{"a.LateUpdate", "late.LateUpdate", "b.LateUpdate"}));
+}
+
 TEST_F(Lifecycle, StartWaitsUntilTheObjectIsActive) {
     GameObject& parent = world.CreateObject("parent");
     parent.SetActive(false);
