@@ -130,7 +130,12 @@ Vector3 Transform::InverseTransformPoint(const Vector3& world) const {
     const Vector3 inParent = parent_ ? parent_->InverseTransformPoint(world) : world;
     const Vector3 origin =
         hasLayoutOffset_ ? localPosition_ + Vector3(layoutOffset_, 0) : localPosition_;
-    const Vector3 unrotated = glm::inverse(localRotation_) * (inParent - origin);
+    if (inverseStale_) {
+        inverseLocalRotation_ = glm::inverse(localRotation_);
+        inverseStale_ = false;
+    }
+    const Vector3 unrotated = inverseLocalRotation_ * (inParent - origin);
+    if (unitScale_) return unrotated;
     auto safeDiv = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
     return {safeDiv(unrotated.x, localScale_.x), safeDiv(unrotated.y, localScale_.y),
             safeDiv(unrotated.z, localScale_.z)};

@@ -47,6 +47,7 @@ class Transform : public Handled {
     const Quaternion& localRotation() const { return localRotation_; }
     void localRotation(const Quaternion& q) {
         localRotation_ = glm::normalize(q);
+        inverseStale_ = true;
         MarkDirty();
     }
     Vector3 localEulerAngles() const { return EulerFromQuaternion(localRotation_); }
@@ -54,6 +55,7 @@ class Transform : public Handled {
     const Vector3& localScale() const { return localScale_; }
     void localScale(const Vector3& s) {
         localScale_ = s;
+        unitScale_ = s == Vector3(1, 1, 1);
         MarkDirty();
     }
 
@@ -139,6 +141,12 @@ class Transform : public Handled {
     Vector3 localScale_{1, 1, 1};
     Vector2 layoutOffset_{0, 0};
     bool hasLayoutOffset_ = false;
+    // InverseTransformPoint runs once per ancestor for every world position set (a bone
+    // pulled from the physics), so it keeps the inverse of the local rotation, the very
+    // value glm::inverse gives, and skips dividing by a scale of one, which changes nothing.
+    bool unitScale_ = true;
+    mutable bool inverseStale_ = true;
+    mutable Quaternion inverseLocalRotation_{1, 0, 0, 0};
 
     mutable bool worldDirty_ = true;
     mutable glm::mat4 world_{1};
