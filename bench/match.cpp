@@ -30,6 +30,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -93,9 +94,19 @@ class FrameRecorder final : public engine::FrameSystem {
         recording_ = true;
     }
     void ProfileFrom(int64_t frame) { profileFrom_ = frame; }
+    // From that frame on, until End or StopTracing, every allocation prints its call stack
+    // (bench::traceAllocations), when KH_BENCH_TRACE_ALLOCATIONS is set.
+    void TraceFrom(int64_t frame) {
+        traceFrom_ = std::getenv("KH_BENCH_TRACE_ALLOCATIONS") ? frame : -1;
+    }
+    void StopTracing() {
+        traceFrom_ = -1;
+        bench::traceAllocations = false;
+    }
     // Frames begun since Begin.
     int64_t frames() const { return frames_; }
     void End() {
+        StopTracing();
         recording_ = false;
         FrameProfile::Enable(false);
     }
@@ -107,6 +118,13 @@ class FrameRecorder final : public engine::FrameSystem {
             counts_.push_back(static_cast<uint32_t>(now - last_));
         last_ = now;
         if (FrameProfile::enabled()) SampleWorld();
+        // counts_[i] holds what was allocated since the previous input step, so tracing from
+        // frame i starts one input step earlier.
+        if (frames_ + 1 == traceFrom_) {
+            std::fprintf(stderr, "-- tracing allocations from frame %lld\n",
+                         static_cast<long long>(frames_));
+            bench::traceAllocations = true;
+        }
         if (++frames_ == profileFrom_) {
             FrameProfile::Get().Reset();
             FrameProfile::Enable(true);
@@ -157,6 +175,7 @@ class FrameRecorder final : public engine::FrameSystem {
     uint64_t last_ = 0;
     int64_t frames_ = 0;
     int64_t profileFrom_ = -1;
+    int64_t traceFrom_ = -1;
     WorldLoad load_;
     bool recording_ = false;
 };
@@ -339,11 +358,15 @@ void MatchTypeChanged(bool running) {
     if (running && window.start < 0) {
         window.start = recorder.frames();
         window.guys = PlayerController::Players.size();
+        const int64_t steady = window.start + static_cast<int64_t>(kMatchWarmup / kFrame);
         if (window.profiled)
-            recorder.ProfileFrom(window.start + static_cast<int64_t>(kMatchWarmup / kFrame));
+            recorder.ProfileFrom(steady);
+        else
+            recorder.TraceFrom(steady);
     } else if (!running && window.start >= 0 && window.end < 0) {
         window.end = recorder.frames();
         FrameProfile::Enable(false);
+        recorder.StopTracing();
     }
 }
 

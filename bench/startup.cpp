@@ -54,8 +54,12 @@ void ToFirstMesh(benchmark::State& state) {
     for (auto _ : state) {
         const uint64_t before = bench::Allocations();
         const Clock::time_point start = Clock::now();
-        const app::HeadlessResult result = app::RunHeadless(
-            {.seed = 7, .afterFrame = [] { return !engine::Navigation::HasMesh(); }});
+        // Set field by field: GCC's optimiser takes the fields a designated temporary leaves to
+        // their defaults for uninitialised, and -Werror stops the build.
+        app::HeadlessOptions run;
+        run.seed = 7;
+        run.afterFrame = [] { return !engine::Navigation::HasMesh(); };
+        const app::HeadlessResult result = app::RunHeadless(run);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         allocs += bench::Allocations() - before;
         if (result.status != 0) {

@@ -35,12 +35,15 @@ void GraphMachine::OnDisable() {
     if (instance_) instance_->Pause();
 }
 
-void TriggerCustomEvent(GameObject& target, std::string_view name, std::vector<Value> args) {
+void TriggerCustomEvent(GameObject& target, std::string_view name,
+                        std::initializer_list<Value> args) {
     // Handles, not pointers: a flow may destroy a later machine of the same object.
     std::vector<Ref<GraphMachine>> machines;
     for (GraphMachine* m : target.GetComponents<GraphMachine>()) machines.emplace_back(m);
     for (const Ref<GraphMachine>& m : machines)
-        if (m && m->instance()) m->instance()->TriggerCustomEvent(name, args);
+        if (m && m->instance())
+            m->instance()->TriggerCustomEvent(name,
+                                              std::span<const Value>(args.begin(), args.size()));
 }
 
 }  // namespace engine::graph

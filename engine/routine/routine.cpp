@@ -30,7 +30,18 @@
 
 namespace engine {
 
+// Room a new entry's strings get at once: an object path or a routine name rarely needs
+// more, so a reused entry takes the next routine's without growing.
+constexpr std::size_t kEntryNameRoom = 64;
+constexpr std::size_t kEntryContextRoom = 256;
+// Entries the scheduler has list room for before its first start.
+constexpr std::size_t kEntriesRoom = 256;
+
 struct RoutineScheduler::Entry {
+    Entry() {
+        name.reserve(kEntryNameRoom);
+        context.reserve(kEntryContextRoom);
+    }
     uint64_t id = 0;
     HandleId owner;
     std::string name;
@@ -203,6 +214,13 @@ RoutineScheduler::Entry* RoutineScheduler::NewEntry(HandleId owner, std::string_
         spare_.pop_back();
     } else {
         e = new Entry();
+        // Every entry is in one of the two lists, so with room for all of them in both,
+        // neither grows in a later start or reap.
+        if (++made_ > entries_.capacity() || made_ > spare_.capacity()) {
+            const std::size_t room = std::max(kEntriesRoom, 2 * made_);
+            entries_.reserve(room);
+            spare_.reserve(room);
+        }
     }
     e->id = nextId_++;
     e->owner = owner;

@@ -135,6 +135,7 @@ class RoutineScheduler {
     std::vector<Entry*> entries_;  // start order, which is also id order
     std::vector<Entry*> spare_;    // reaped entries, reused by Start
     uint64_t nextId_ = 1;
+    std::size_t made_ = 0;  // entries ever made: the two lists' room
     int depth_ = 0;  // > 0 while routine code may be on the stack: frames are only marked dead
 };
 

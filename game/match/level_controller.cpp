@@ -15,6 +15,7 @@
 #include "toolkit/core/korvel_extensions_collections.h"
 #include "toolkit/hud/ui_timer_view.h"
 #include "toolkit/movement/player_character_input_manager.h"
+#include "toolkit/scoring/score_manager.h"
 #include "toolkit/scoring/ui_score_list_view.h"
 
 // A set-up that cannot give every guy a place (no setting, no birth places, an empty
@@ -174,6 +175,7 @@ void LevelController::GameStart(bool started) {
     running_ = started;
     if (!started) return;
     Korvel::PlayerCharacterInputManager::Instance().SetTarget(player.Get());
+    PlayerController::ReserveRankingRoom(Korvel::ScoreManager::Instance().Players().size());
     GameManager& manager = GameManager::Instance();
     const std::string who = "LevelController on \"" + gameObject().Path() + "\": ";
     if (Korvel::UITimerView* timer = manager.timerView.Get()) {

@@ -78,6 +78,10 @@ void PlayerController::ResetRankingRoom() {
     std::vector<Korvel::PlayerScoreRow>().swap(ranking);
 }
 
+void PlayerController::ReserveRankingRoom(size_t guys) {
+    ranking.reserve(guys);
+}
+
 void PlayerController::EndDead(PlayerBody& who) {
     if (!GameManager::Instance().GameType()) return;
     // The guy sits on a direct child of the spawned root, for which the place was recorded.

@@ -40,6 +40,9 @@ class PlayerController : public Korvel::Singleton<PlayerController> {
     void FollowFirst();
     // Gives back the room FollowFirst ranks the guys into (part of ResetGame).
     static void ResetRankingRoom();
+    // Makes that room for `guys` rows, so the first death of a match ranks without
+    // allocating (called as the match starts).
+    static void ReserveRankingRoom(size_t guys);
     // The rebirth, unless the match has ended meanwhile.
     void EndDead(PlayerBody& who);
     // A guy carried over into a level rebuilt in place, put at its new birth place by the
