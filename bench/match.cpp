@@ -6,8 +6,16 @@
 //   x_realtime        simulated seconds per wall second, the whole run (scene load included)
 //   x_realtime_cpu    the same per second of the process's CPU time
 //   frames, sim_s     frames and simulated seconds played
-//   allocs_per_frame  heap allocations per frame once running (after a warm-up)
+//   allocs_per_frame  heap allocations per steady frame: from 10 s after the match starts
+//                     (the spawns, first paths and pools filling) up to the frame in which
+//                     it ends (the result, the leaderboard's log lines); 0 is the goal
 //   alloc_frames      how many of those frames allocated at all
+//   allocs_warmup, allocs_end, allocs_run
+//                     allocations in the first 10 s of the match, from its end frame on,
+//                     and in the whole run (scene load included)
+//
+// KH_BENCH_TRACE_ALLOCATIONS=1 prints the call stack of every steady-frame allocation of
+// the unprofiled matches (raw addresses; `addr2line -Cfipe bench_match ADDRESS` names them).
 //   peak_rss_MB       the process's peak resident memory after the run
 //   trace_hash        (profiled matches) a hash of the run's trace, the same for the same
 //                     match
@@ -143,6 +151,7 @@ class FrameRecorder final : public engine::FrameSystem {
     struct Allocs {
         double perFrame = 0;
         double framesAllocating = 0;
+        double total = 0;
     };
     void SampleWorld() {
         btDiscreteDynamicsWorld& w = engine::PhysicsSystem::Get().bulletWorld();
@@ -167,6 +176,7 @@ class FrameRecorder final : public engine::FrameSystem {
             a.framesAllocating += counts_[i] > 0 ? 1 : 0;
         }
         a.perFrame = sum / static_cast<double>(to - from);
+        a.total = sum;
         return a;
     }
 
@@ -432,6 +442,16 @@ void Match(benchmark::State& state, const std::string& scene, bool profiled) {
             static_cast<size_t>(window.end));
         state.counters["allocs_per_frame"] = allocs.perFrame;
         state.counters["alloc_frames"] = allocs.framesAllocating;
+        // The frames left out of the steady count, for the whole picture: the match's first
+        // seconds (the level build, the spawns, the pools filling) and its end (the result,
+        // the leaderboard's log lines, the scene reloaded), then the whole run.
+        const size_t matchStart = static_cast<size_t>(window.start);
+        state.counters["allocs_warmup"] =
+            recorder.Between(matchStart, matchStart + static_cast<size_t>(kMatchWarmup / kFrame))
+                .total;
+        state.counters["allocs_end"] =
+            recorder.Between(static_cast<size_t>(window.end), SIZE_MAX).total;
+        state.counters["allocs_run"] = recorder.Between(0, SIZE_MAX).total;
     }
     if (profiled) ReportSplit(state, Label(scene));
     ResetGame();

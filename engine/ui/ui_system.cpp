@@ -18,6 +18,22 @@
 
 namespace engine {
 
+namespace {
+
+template <class V>
+void ReserveHeadroom(V& list) {
+    // Doubling, so a list that keeps growing still makes few allocations.
+    if (list.size() * 2 > list.capacity()) list.reserve(list.capacity() * 2);
+}
+
+size_t CountTree(const Transform& t) {
+    size_t n = 1;
+    for (int i = 0; i < t.childCount(); ++i) n += CountTree(t.GetChild(i));
+    return n;
+}
+
+}  // namespace
+
 struct UiSystem::Inherited {
     float alpha = 1;
     bool blocksRaycasts = true;
@@ -125,6 +141,13 @@ void UiSystem::Layout(Vector2 screen) {
 }
 
 void UiSystem::LayOutCanvas(CanvasLayout& layout, Canvas& canvas, Vector2 screen) {
+    if (layout.canvas.id() != canvas.handleId()) {
+        // A canvas new to this slot: room for every object below it, shown or not, so
+        // switching parts of the screen on in play lays them out without allocating.
+        const size_t objects = CountTree(canvas.transform());
+        layout.nodes.reserve(objects);
+        layout.graphics.reserve(objects);
+    }
     layout.canvas = canvas;
     layout.renderMode = canvas.renderMode;
     layout.sortingOrder = canvas.sortingOrder;
@@ -158,6 +181,11 @@ void UiSystem::LayOutCanvas(CanvasLayout& layout, Canvas& canvas, Vector2 screen
     layout.scaleFactor = canvas.scaleFactor_;
     if (own) own->rect_ = rect;
     Visit(layout, t, rect, in);
+    // Room for at least twice what this frame held: a screen grows its shown elements in steps (a
+    // countdown, a row, a popup switched on in play), and each step would otherwise cost
+    // an allocation in the frame it first shows.
+    ReserveHeadroom(layout.nodes);
+    ReserveHeadroom(layout.graphics);
 }
 
 void UiSystem::Visit(CanvasLayout& layout, Transform& t, const Rect& parentRect,
