@@ -12,6 +12,12 @@
 //   *Bake/1        the same level baked again in the same process: the tile kept from
 //                  the first bake (BakedNavMesh::Bake), as every match after the scene's
 //                  content check gets it
+//   YardBuildAndBake  the played level alone, as the level builder makes it: the yard
+//                  placed in the world from its template, then baked from nothing
+//
+//   The scene's content check bakes every level of the list when the scene loads; those
+//   bakes run side by side on threads (game/match/content_checks.cpp), so `ms_first`
+//   carries about one bake, not one per level.
 //
 // Each reports its heap allocations (`allocs`) per run.
 
@@ -102,6 +108,30 @@ void LargeArenaBake(benchmark::State& state) {
     LevelBake(state, bench::kLargeLevel);
 }
 BENCHMARK(YardBake)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The played level alone, as the level builder makes it: the yard's template (read once)
+// placed in the world, then baked from nothing; the level is destroyed again between runs,
+// outside the time.
+void YardBuildAndBake(benchmark::State& state) {
+    Setup();
+    ResetGame();
+    const engine::Template& level = engine::Assets::Load<engine::Template>(bench::kYardLevel);
+    uint64_t allocs = 0;
+    for (auto _ : state) {
+        engine::BakedNavMesh::ForgetBakes();
+        const uint64_t before = bench::Allocations();
+        const Clock::time_point start = Clock::now();
+        engine::GameObject& root = engine::Instantiate(level);
+        engine::BakeLevel(root.transform(), bench::kYardLevel);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        allocs += bench::Allocations() - before;
+        engine::World::Get().DestroyImmediate(root);
+    }
+    state.counters["allocs"] =
+        static_cast<double>(allocs) / static_cast<double>(state.iterations());
+    ResetGame();
+}
+BENCHMARK(YardBuildAndBake)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(LargeArenaBake)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

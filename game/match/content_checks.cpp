@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -219,13 +221,31 @@ void CheckLevelTemplate(const engine::Template& level) {
                "can deliver a body)");
 }
 
-void CheckPlayableLevel(const engine::Template& level) {
-    if (!FromFile(level)) return;
+namespace {
+
+// Levels whose check passed, remembered per template (a loaded template never changes).
+std::vector<engine::Ref<const engine::Template>>& Playable() {
     static std::vector<engine::Ref<const engine::Template>> playable;
+    return playable;
+}
+
+// A level's navigation bake, started on a thread of its own once the level's parts have
+// passed: the bake is nearly all of a level's check, and a scene's levels bake side by
+// side instead of one after another. The mesh is dropped again (the level's mesh in play
+// is not touched); its tile stays in the bakes kept in memory, from which the level
+// builder's bake of the same level is served.
+struct PendingCheck {
+    const engine::Template* level = nullptr;
+    std::string file;
+    std::future<void> bake;  // throws the bake's NavBakeError
+};
+
+std::optional<PendingCheck> StartPlayableCheck(const engine::Template& level) {
+    if (!FromFile(level)) return std::nullopt;
     const auto known = [&level](const engine::Ref<const engine::Template>& r) {
         return r.Get() == &level;
     };
-    if (std::any_of(playable.begin(), playable.end(), known)) return;
+    if (std::any_of(Playable().begin(), Playable().end(), known)) return std::nullopt;
 
     CheckLevelTemplate(level);
     const Scratch s(level);
@@ -234,18 +254,45 @@ void CheckPlayableLevel(const engine::Template& level) {
     if (controller && !controller->setting)
         s.Fail(&controller->gameObject(), "setting",
                "the level's LevelSetting (the match length and the guy templates), not null");
-    // The same bake the level builder makes, into a mesh of its own that is dropped again:
-    // the level's mesh in play is not touched.
-    try {
-        engine::BakedNavMesh::Bake(engine::GatherLevelGeometry(s.root().transform()), {},
-                                   "level '" + s.root().name() + "'");
-    } catch (const engine::NavBakeError& e) {
+    const auto refuse = [&s](const engine::NavBakeError& e) {
         s.Fail(nullptr, "navigation",
                std::string("solid colliders that bake a navigation mesh, the rivals' ground (") +
                    e.what() + ")");
+    };
+    // The geometry is gathered here, from the scratch objects; only Recast's work moves.
+    engine::NavBakeInput input;
+    try {
+        input = engine::GatherLevelGeometry(s.root().transform());
+    } catch (const engine::NavBakeError& e) {
+        refuse(e);
     }
-    std::erase_if(playable, [](const engine::Ref<const engine::Template>& r) { return !r; });
-    playable.emplace_back(&level);
+    PendingCheck check{&level, s.file(), {}};
+    // Baked in place, when the call is made, where no thread can be had.
+    check.bake = std::async(std::launch::async | std::launch::deferred,
+                            [input = std::move(input), what = "level '" + s.root().name() + "'"] {
+                                engine::BakedNavMesh::Bake(input, {}, what);
+                            });
+    return check;
+}
+
+// Waits for the bake: a level whose bake fails is refused naming its file.
+void FinishPlayableCheck(PendingCheck& check) {
+    try {
+        check.bake.get();
+    } catch (const engine::NavBakeError& e) {
+        throw engine::ContentError(
+            check.file, std::string(), "navigation",
+            std::string("solid colliders that bake a navigation mesh, the rivals' ground (") +
+                e.what() + ")");
+    }
+    std::erase_if(Playable(), [](const engine::Ref<const engine::Template>& r) { return !r; });
+    Playable().emplace_back(check.level);
+}
+
+}  // namespace
+
+void CheckPlayableLevel(const engine::Template& level) {
+    if (std::optional<PendingCheck> check = StartPlayableCheck(level)) FinishPlayableCheck(*check);
 }
 
 namespace {
@@ -302,14 +349,29 @@ void CheckMatchScene(const std::vector<engine::GameObject*>& roots, const std::s
         fail(*manager, "DictPool",
              "an object pool (DictPool) in the scene: every guy is spawned through it");
 
-    // In play order: the first refusal is the one a player would have met first.
-    for (size_t i = 0; i < list->levelList.size(); ++i) {
-        const Korvel::LevelItemPuzzle& level = list->levelList[i];
-        if (!level.levelPrefab) {
-            if (list->debugOpen) continue;
-            fail(*list, "LevelControllerPuzzle.levelList[" + std::to_string(i) + "].levelPrefab",
-                 "the level's template, not null");
+    // In play order: the first refusal is the one a player would have met first, so a
+    // level's broken part waits for the bakes of the levels before it, any of which may
+    // fail first. A refusal leaves no bake running: a future of std::async joins its
+    // thread when it goes.
+    std::vector<PendingCheck> checks;
+    const auto finishAll = [&checks] {
+        for (PendingCheck& c : checks) FinishPlayableCheck(c);
+    };
+    try {
+        for (size_t i = 0; i < list->levelList.size(); ++i) {
+            const Korvel::LevelItemPuzzle& level = list->levelList[i];
+            if (!level.levelPrefab) {
+                if (list->debugOpen) continue;
+                fail(*list,
+                     "LevelControllerPuzzle.levelList[" + std::to_string(i) + "].levelPrefab",
+                     "the level's template, not null");
+            }
+            if (std::optional<PendingCheck> check = StartPlayableCheck(*level.levelPrefab))
+                checks.push_back(std::move(*check));
         }
-        CheckPlayableLevel(*level.levelPrefab);
+    } catch (...) {
+        finishAll();
+        throw;
     }
+    finishAll();
 }

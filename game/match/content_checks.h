@@ -40,6 +40,7 @@ void CheckLevelTemplate(const engine::Template& level);
 // every match bakes each of its levels once per process.
 void CheckPlayableLevel(const engine::Template& level);
 // The scene check "match" (engine::RegisterSceneCheck): every level of the level list is
-// checked when the scene loads, not when the player first gets there. Draws nothing from
-// the shared random source and leaves nothing in the world.
+// checked when the scene loads, not when the player first gets there. The levels' bakes run
+// side by side on threads of their own, and the check returns when all have ended. Draws
+// nothing from the shared random source and leaves nothing in the world.
 void CheckMatchScene(const std::vector<engine::GameObject*>& roots, const std::string& file);
