@@ -9,13 +9,15 @@
 //   ms_<bucket>       the frame profile's split of it (physics, navigation, animation, rig,
 //                     logic: every component hook; ui; rest), per frame; of physics and
 //                     navigation, the bare library calls (ms_bullet_step, ms_crowd_update)
-//   allocs_per_frame  heap allocations per timed frame
+//   allocs_per_frame  heap allocations per timed frame (KH_BENCH_TRACE_ALLOCATIONS=1 prints
+//                     each one's call stack, as bench_match does)
 //   guys              in the roster when the match started
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "allocation_counter.h"
@@ -123,11 +125,13 @@ void LargeCrowd(benchmark::State& state) {
                      FrameProfile::Get().Reset();
                      FrameProfile::Enable(true);
                      allocsBefore = bench::Allocations();
+                     bench::traceAllocations = std::getenv("KH_BENCH_TRACE_ALLOCATIONS") != nullptr;
                      start = Clock::now();
                      return true;
                  }
                  if (++timed < kFrames) return true;
                  wall = std::chrono::duration<double>(Clock::now() - start).count();
+                 bench::traceAllocations = false;
                  FrameProfile::Enable(false);
                  state.counters["allocs_per_frame"] =
                      static_cast<double>(bench::Allocations() - allocsBefore) / kFrames;

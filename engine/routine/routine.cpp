@@ -66,9 +66,19 @@ struct FreeFrame {
     FreeFrame* next;
 };
 
+// A class that runs out takes a run of blocks at once, as many as it has made so far (at
+// least kFirstRun): a thousand guys' routines reaching a new high mid-match then cost an
+// allocation now and then, not one per frame. The runs are kept here, so the leak checker
+// sees every block reachable, in use or not.
+constexpr std::size_t kFirstRun = 16;
+constexpr std::size_t kMaxRuns = 40;  // doubling: far more frames than memory holds
+
 struct FramePool {
     std::atomic_flag busy;  // routines run on the main thread, but nothing forbids others
     FreeFrame* free[kFrameClasses];
+    void* runs[kFrameClasses][kMaxRuns];
+    std::size_t runCount[kFrameClasses];
+    std::size_t made[kFrameClasses];  // blocks made per class
 };
 constinit FramePool framePool{};
 
@@ -112,9 +122,22 @@ void* Routine::promise_type::operator new(std::size_t size) {
     const std::size_t blockSize = steps * kFrameStep;
     {
         const FramePoolLock lock;
-        if (FreeFrame* block = framePool.free[steps - 1]) {
+        const std::size_t c = steps - 1;
+        if (!framePool.free[c] && framePool.runCount[c] < kMaxRuns) {
+            const std::size_t count = std::max(kFirstRun, framePool.made[c]);
+            auto* run = static_cast<char*>(::operator new(count* blockSize));
+            framePool.runs[c][framePool.runCount[c]++] = run;
+            framePool.made[c] += count;
+            for (std::size_t i = count; i-- > 0;) {
+                auto* block = reinterpret_cast<FreeFrame*>(run + i * blockSize);
+                block->next = framePool.free[c];
+                framePool.free[c] = block;
+                Poison(block, blockSize);
+            }
+        }
+        if (FreeFrame* block = framePool.free[c]) {
             Unpoison(block, blockSize);
-            framePool.free[steps - 1] = block->next;
+            framePool.free[c] = block->next;
             return block;
         }
     }

@@ -148,6 +148,16 @@ const Case kCases[] = {
                               [](json& l) { l["template"]["scale"] = 0.01; });
      },
      "", "navigation", "no walkable surface"},
+    // The levels bake side by side; the refusal is still the first level's, in play order,
+    // although the third's broken part is found before the first's bake ends.
+    {"a first arena whose navigation does not bake, before a third without its born place",
+     [](SceneRefusals& t, json& s) {
+         t.BrokenLevel(s, 2, "templates/levels/ring",
+                       [](json& l) { (*Node(l, "BornPlace"))["name"] = "Centre"; });
+         return t.BrokenLevel(s, 0, "templates/levels/square_yard",
+                              [](json& l) { l["template"]["scale"] = 0.01; });
+     },
+     "", "navigation", "no walkable surface"},
     {"a floor of a huge negative size",
      [](SceneRefusals& t, json& s) {
          return t.BrokenLevel(s, 0, "templates/levels/square_yard", [](json& l) {
