@@ -178,6 +178,7 @@ void Simulation::Reset() {
     for (Rigidbody* b : bodies_) MarkDirty(*b);
     for (CharacterJoint* j : joints_) MarkDirty(*j);
     dynamicListDirty_ = true;
+    pollAll_ = true;
 }
 
 void Simulation::gravity(const Vector3& g) {
@@ -336,6 +337,7 @@ void Simulation::AddCollider(Collider& c) {
     st.live = true;
     st.controller = dynamic_cast<CharacterController*>(&c) != nullptr;
     colliders_.push_back(&c);
+    pollAll_ = true;
     MarkDirty(c);
 }
 
@@ -348,6 +350,7 @@ void Simulation::RemoveCollider(Collider& c) {
     EraseValue(colliders_, &c);
     EraseValue(dirtyColliders_, &c);
     dynamicListDirty_ = true;
+    pollAll_ = true;
     EndPairsOf(c, true);
 }
 
@@ -360,6 +363,7 @@ void Simulation::ForgetCollider(Collider& c) {
         EraseValue(colliders_, &c);
         EraseValue(dirtyColliders_, &c);
         dynamicListDirty_ = true;
+        pollAll_ = true;
     }
     EndPairsOf(c, false);
     ForgetInFlight(c);
@@ -377,6 +381,7 @@ void Simulation::AddBody(Rigidbody& b) {
     st.live = true;
     if (st.serial == 0) st.serial = nextBodySerial_++;
     bodies_.push_back(&b);
+    pollAll_ = true;
     MarkDirty(b);
     // Its object's colliders now belong to it (or follow it).
     for (const auto& comp : b.gameObject().components())
@@ -395,6 +400,7 @@ void Simulation::RemoveBody(Rigidbody& b) {
     EraseValue(pbdKinematic_, &b);
     EraseValue(dynamic_, &b);
     EraseValue(staleParked_, &b);
+    pollAll_ = true;
     // Not through the object's components: during teardown they may be half gone.
     for (Collider* c : colliders_)
         if (c->state_->body == &b) {
@@ -416,6 +422,7 @@ void Simulation::AddJoint(CharacterJoint& j) {
     if (st.live) return;
     st.live = true;
     joints_.push_back(&j);
+    pollAll_ = true;
     MarkDirty(j);
 }
 
@@ -427,6 +434,7 @@ void Simulation::RemoveJoint(CharacterJoint& j) {
     st.dirty = false;
     EraseValue(joints_, &j);
     EraseValue(dirtyJoints_, &j);
+    pollAll_ = true;
 }
 
 void Simulation::JointChanged(CharacterJoint& j) {
@@ -621,8 +629,10 @@ void Simulation::RefreshDynamicList() {
         return x->state_->serial < y->state_->serial;
     });
     followers_.clear();
+    standalone_.clear();
     for (Collider* c : colliders_) {
         const ColliderState& st = *c->state_;
+        if (st.role == Role::Standalone) standalone_.push_back(c);
         if (st.role == Role::Standalone && st.body && st.body->state_->rb &&
             (st.body->state_->dynamic || st.body->state_->limp))
             followers_.push_back(c);
@@ -631,7 +641,14 @@ void Simulation::RefreshDynamicList() {
 
 // ---------------------------------------------------------------- the step
 
+// The components' setters tell the simulation of their own edits as they happen; this
+// catches what reaches a collider or body from elsewhere: its object's layer, its world
+// scale, a joint's body gone.
 void Simulation::Poll() {
+    const uint64_t edits = Transform::scaleOrLayerEdits();
+    if (!pollAll_ && edits == polledEdits_) return;
+    pollAll_ = false;
+    polledEdits_ = edits;
     for (Collider* c : colliders_) {
         ColliderState& st = *c->state_;
         if (st.dirty) continue;
@@ -660,9 +677,9 @@ void Simulation::Poll() {
 }
 
 void Simulation::Push() {
-    for (Collider* c : colliders_) {
+    if (dynamicListDirty_) RefreshDynamicList();
+    for (Collider* c : standalone_) {
         ColliderState& st = *c->state_;
-        if (st.role != Role::Standalone) continue;
         const Transform& t = c->transform();
         if (t.position() != st.lastPosition || t.rotation() != st.lastRotation) PlaceStandalone(*c);
     }

@@ -400,9 +400,10 @@ class Simulation {
     std::vector<Collider*> dirtyColliders_;
     std::vector<Rigidbody*> dirtyBodies_;
     std::vector<CharacterJoint*> dirtyJoints_;
-    std::vector<Rigidbody*> dynamic_;   // parents before children
-    std::vector<Collider*> followers_;  // standalone colliders riding on a dynamic body
-    std::vector<Rigidbody*> limp_;      // position-based bodies being simulated, parents first
+    std::vector<Rigidbody*> dynamic_;    // parents before children
+    std::vector<Collider*> followers_;   // standalone colliders riding on a dynamic body
+    std::vector<Collider*> standalone_;  // colliders with their own Bullet object, joining order
+    std::vector<Rigidbody*> limp_;       // position-based bodies being simulated, parents first
     std::vector<CharacterJoint*> limpJoints_;  // joints the limp solver holds
     std::vector<Rigidbody*> pbdKinematic_;     // position-based bodies that are kinematic now
     std::vector<Rigidbody*> staleParked_;      // parked bodies whose bounds are behind
@@ -410,6 +411,10 @@ class Simulation {
     float lastStepDt_ = 0;
     LimpScratch limpRoom_;  // the limp solver's room
     bool dynamicListDirty_ = true;
+    // Poll() looks at every component only after something it cannot hear of directly may
+    // have changed: a component came or went, or a scale, parent or layer was edited.
+    bool pollAll_ = true;
+    uint64_t polledEdits_ = 0;
     uint64_t nextBodySerial_ = 1;
 
     // Contact pairs, sorted by their two colliders' serials.

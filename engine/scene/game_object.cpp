@@ -158,6 +158,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         world.DetachRoot(*object_);
     }
     parent_ = parent;
+    ++scaleOrLayerEdits_;
     MarkDirty();
     if (parent_) {
         parent_->children_.push_back(this);
@@ -194,6 +195,7 @@ GameObject::~GameObject() = default;
 
 void GameObject::layer(int l) {
     if (l < 0 || l > 31) throw std::out_of_range("layer " + std::to_string(l) + " is not in 0..31");
+    if (l != layer_) ++Transform::scaleOrLayerEdits_;
     layer_ = l;
 }
 

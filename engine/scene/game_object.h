@@ -4,6 +4,7 @@
 // Components are kept in the order they were added; lookups return the first match and
 // accept interfaces (any base class) as well as concrete types.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,6 +55,7 @@ class Transform : public Handled {
     void localEulerAngles(const Vector3& e) { localRotation(QuaternionFromEuler(e)); }
     const Vector3& localScale() const { return localScale_; }
     void localScale(const Vector3& s) {
+        if (s != localScale_) ++scaleOrLayerEdits_;
         localScale_ = s;
         unitScale_ = s == Vector3(1, 1, 1);
         MarkDirty();
@@ -107,6 +109,11 @@ class Transform : public Handled {
     // rectangle (the UI's layout pass sets it), so that the local position stays the
     // element's offset from its anchors while its world position is where it is drawn.
     // Zero for everything else, and then no part of the placement arithmetic changes.
+    // Counts the edits anywhere in the scene that can change an object's world scale or its
+    // layer (a new local scale, a new parent, a new layer). What is built from those (the
+    // physics' shapes and layer filters) need not look again while the count stands still.
+    static uint64_t scaleOrLayerEdits() { return scaleOrLayerEdits_; }
+
     const Vector2& layoutOffset() const { return layoutOffset_; }
     void layoutOffset(const Vector2& offset) {
         if (offset == layoutOffset_) return;
@@ -147,6 +154,8 @@ class Transform : public Handled {
     bool unitScale_ = true;
     mutable bool inverseStale_ = true;
     mutable Quaternion inverseLocalRotation_{1, 0, 0, 0};
+
+    static inline uint64_t scaleOrLayerEdits_ = 0;
 
     mutable bool worldDirty_ = true;
     mutable glm::mat4 world_{1};
