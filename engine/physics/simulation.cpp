@@ -337,7 +337,6 @@ void Simulation::AddCollider(Collider& c) {
     st.live = true;
     st.controller = dynamic_cast<CharacterController*>(&c) != nullptr;
     colliders_.push_back(&c);
-    pollAll_ = true;
     MarkDirty(c);
 }
 
@@ -350,7 +349,6 @@ void Simulation::RemoveCollider(Collider& c) {
     EraseValue(colliders_, &c);
     EraseValue(dirtyColliders_, &c);
     dynamicListDirty_ = true;
-    pollAll_ = true;
     EndPairsOf(c, true);
 }
 
@@ -363,7 +361,6 @@ void Simulation::ForgetCollider(Collider& c) {
         EraseValue(colliders_, &c);
         EraseValue(dirtyColliders_, &c);
         dynamicListDirty_ = true;
-        pollAll_ = true;
     }
     EndPairsOf(c, false);
     ForgetInFlight(c);
@@ -381,7 +378,6 @@ void Simulation::AddBody(Rigidbody& b) {
     st.live = true;
     if (st.serial == 0) st.serial = nextBodySerial_++;
     bodies_.push_back(&b);
-    pollAll_ = true;
     MarkDirty(b);
     // Its object's colliders now belong to it (or follow it).
     for (const auto& comp : b.gameObject().components())
@@ -400,7 +396,6 @@ void Simulation::RemoveBody(Rigidbody& b) {
     EraseValue(pbdKinematic_, &b);
     EraseValue(dynamic_, &b);
     EraseValue(staleParked_, &b);
-    pollAll_ = true;
     // Not through the object's components: during teardown they may be half gone.
     for (Collider* c : colliders_)
         if (c->state_->body == &b) {
@@ -422,7 +417,6 @@ void Simulation::AddJoint(CharacterJoint& j) {
     if (st.live) return;
     st.live = true;
     joints_.push_back(&j);
-    pollAll_ = true;
     MarkDirty(j);
 }
 
@@ -434,7 +428,6 @@ void Simulation::RemoveJoint(CharacterJoint& j) {
     st.dirty = false;
     EraseValue(joints_, &j);
     EraseValue(dirtyJoints_, &j);
-    pollAll_ = true;
 }
 
 void Simulation::JointChanged(CharacterJoint& j) {
@@ -641,9 +634,9 @@ void Simulation::RefreshDynamicList() {
 
 // ---------------------------------------------------------------- the step
 
-// The components' setters tell the simulation of their own edits as they happen; this
-// catches what reaches a collider or body from elsewhere: its object's layer, its world
-// scale, a joint's body gone.
+// The components' setters tell the simulation of their own edits as they happen, and a
+// body leaving marks the joints built on it; what reaches a collider or body from elsewhere
+// is its object's layer or its world scale, and those edits are counted by the scene.
 void Simulation::Poll() {
     const uint64_t edits = Transform::scaleOrLayerEdits();
     if (!pollAll_ && edits == polledEdits_) return;

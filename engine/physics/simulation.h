@@ -268,8 +268,12 @@ struct LimpScratch {
     std::vector<JointRef> joints;
     std::vector<const btCollisionObject*> found;
     std::vector<std::pair<Vector3, Vector3>> near;  // bounds a parked body wakes within
-    std::vector<int> root;                          // ragdolls, as a union-find forest
-    std::vector<std::pair<int, int>> members;       // (ragdoll, body), by ragdoll
+    // Those bounds by ground cell (x, z hashed into a fixed table): where each cell's boxes
+    // start in nearBoxes, and the boxes.
+    std::vector<int> nearCellStart;
+    std::vector<int> nearBoxes;
+    std::vector<int> root;                     // ragdolls, as a union-find forest
+    std::vector<std::pair<int, int>> members;  // (ragdoll, body), by ragdoll
 };
 
 // The one Bullet world of the process and everything the components put into it.
@@ -412,7 +416,7 @@ class Simulation {
     LimpScratch limpRoom_;  // the limp solver's room
     bool dynamicListDirty_ = true;
     // Poll() looks at every component only after something it cannot hear of directly may
-    // have changed: a component came or went, or a scale, parent or layer was edited.
+    // have changed (a scale, parent or layer edited anywhere), or after a Reset.
     bool pollAll_ = true;
     uint64_t polledEdits_ = 0;
     uint64_t nextBodySerial_ = 1;

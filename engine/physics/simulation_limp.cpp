@@ -740,6 +740,79 @@ void Simulation::StepLimp(float dt) {
 // them, Bullet's own simulated bodies. Anywhere else it is parked: out of the broadphase's
 // pairs and left out of its bounds updates, which would otherwise cost every step for
 // every bone of every standing character.
+namespace {
+
+constexpr size_t kNearScanMost = 8;     // boxes scanned one by one; more go into cells
+constexpr float kNearCell = 4.0f;       // metres, across a ground cell
+constexpr int kNearCells = 1024;        // hashed cells (a power of two)
+constexpr float kNearCellReach = 1e6f;  // beyond this (or not finite): no cell, scanned always
+constexpr int kNearCellSpan = 16;       // a box over more cells a side is scanned always
+
+bool NearInList(const LimpScratch& s, const Vector3& lo, const Vector3& hi) {
+    for (const auto& [blo, bhi] : s.near)
+        if (Overlap(lo, hi, blo, bhi)) return true;
+    return false;
+}
+
+// The cells a box's ground span covers, or false when it has none to speak of.
+bool CellSpan(const Vector3& lo, const Vector3& hi, int& x0, int& x1, int& z0, int& z1) {
+    // Written so that a NaN fails too.
+    if (!(lo.x >= -kNearCellReach && hi.x <= kNearCellReach && lo.z >= -kNearCellReach &&
+          hi.z <= kNearCellReach))
+        return false;
+    x0 = static_cast<int>(std::floor(lo.x / kNearCell));
+    x1 = static_cast<int>(std::floor(hi.x / kNearCell));
+    z0 = static_cast<int>(std::floor(lo.z / kNearCell));
+    z1 = static_cast<int>(std::floor(hi.z / kNearCell));
+    return x1 - x0 < kNearCellSpan && z1 - z0 < kNearCellSpan;
+}
+
+int CellSlot(int x, int z) {
+    const uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(z) * 19349663u;
+    return static_cast<int>(h & (kNearCells - 1));
+}
+
+// Boxes without a cell span sit in the extra last slot, which every body scans.
+void FillNearCells(LimpScratch& s) {
+    s.nearCellStart.assign(kNearCells + 3, 0);
+    const int always = kNearCells;
+    auto each = [&s](auto&& visit) {
+        for (int i = 0; i < static_cast<int>(s.near.size()); ++i) {
+            int x0, x1, z0, z1;
+            if (!CellSpan(s.near[i].first, s.near[i].second, x0, x1, z0, z1)) {
+                visit(always, i);
+                continue;
+            }
+            for (int x = x0; x <= x1; ++x)
+                for (int z = z0; z <= z1; ++z) visit(CellSlot(x, z), i);
+        }
+    };
+    each([&s](int slot, int) { ++s.nearCellStart[slot + 2]; });
+    for (int k = 2; k < kNearCells + 3; ++k) s.nearCellStart[k] += s.nearCellStart[k - 1];
+    s.nearBoxes.resize(s.nearCellStart[kNearCells + 2]);
+    each([&s](int slot, int box) { s.nearBoxes[s.nearCellStart[slot + 1]++] = box; });
+    // Slot k's boxes now run from nearCellStart[k] to nearCellStart[k + 1].
+}
+
+bool NearInCells(const LimpScratch& s, const Vector3& lo, const Vector3& hi) {
+    auto inSlot = [&](int slot) {
+        for (int k = s.nearCellStart[slot]; k < s.nearCellStart[slot + 1]; ++k) {
+            const auto& [blo, bhi] = s.near[s.nearBoxes[k]];
+            if (Overlap(lo, hi, blo, bhi)) return true;
+        }
+        return false;
+    };
+    if (inSlot(kNearCells)) return true;
+    int x0, x1, z0, z1;
+    if (!CellSpan(lo, hi, x0, x1, z0, z1)) return NearInList(s, lo, hi);
+    for (int x = x0; x <= x1; ++x)
+        for (int z = z0; z <= z1; ++z)
+            if (inSlot(CellSlot(x, z))) return true;
+    return false;
+}
+
+}  // namespace
+
 void Simulation::UpdateParking() {
     LimpScratch& s = limpRoom_;
     s.near.clear();
@@ -759,16 +832,17 @@ void Simulation::UpdateParking() {
     };
     for (Rigidbody* b : limp_) add(b->state_->rb.get());
     for (Rigidbody* b : dynamic_) add(b->state_->rb.get());
+    // With many limp bodies about, every kinematic one testing every box would cost their
+    // product: the boxes go into ground cells first, and a body tests those of its cells.
+    // A box and a body that overlap share a point, and that point's cell holds both, so the
+    // answer is the one the full scan gives.
+    const bool grid = s.near.size() > kNearScanMost;
+    if (grid) FillNearCells(s);
     for (Rigidbody* b : pbdKinematic_) {
         BodyState& st = *b->state_;
         const Vector3 c = ToGlm(st.rb->getWorldTransform().getOrigin());
         const Vector3 lo = c - Vector3(st.reach), hi = c + Vector3(st.reach);
-        bool near = false;
-        for (const auto& [blo, bhi] : s.near)
-            if (Overlap(lo, hi, blo, bhi)) {
-                near = true;
-                break;
-            }
+        const bool near = grid ? NearInCells(s, lo, hi) : NearInList(s, lo, hi);
         if (near && st.parked) Unpark(*b);
         if (!near && !st.parked) Park(*b);
     }
