@@ -613,7 +613,14 @@ void Simulation::RefreshDynamicList() {
     });
     limp_.clear();
     pbdKinematic_.clear();
+    built_.clear();
+    builtPushed_.clear();
     for (Rigidbody* b : bodies_) {
+        if (b->state_->rb) {
+            built_.push_back(b);
+            const Transform& t = b->transform();
+            builtPushed_.push_back({&t, t.placementChanges() - 1});  // compared at the next push
+        }
         if (b->state_->rb && b->state_->limp) limp_.push_back(b);
         if (b->state_->rb && b->state_->pbd && !b->state_->limp) pbdKinematic_.push_back(b);
     }
@@ -623,9 +630,14 @@ void Simulation::RefreshDynamicList() {
     });
     followers_.clear();
     standalone_.clear();
+    standalonePushed_.clear();
     for (Collider* c : colliders_) {
         const ColliderState& st = *c->state_;
-        if (st.role == Role::Standalone) standalone_.push_back(c);
+        if (st.role == Role::Standalone) {
+            standalone_.push_back(c);
+            const Transform& t = c->transform();
+            standalonePushed_.push_back({&t, t.placementChanges() - 1});
+        }
         if (st.role == Role::Standalone && st.body && st.body->state_->rb &&
             (st.body->state_->dynamic || st.body->state_->limp))
             followers_.push_back(c);
@@ -671,19 +683,29 @@ void Simulation::Poll() {
 
 void Simulation::Push() {
     if (dynamicListDirty_) RefreshDynamicList();
-    for (Collider* c : standalone_) {
-        ColliderState& st = *c->state_;
-        const Transform& t = c->transform();
-        if (t.position() != st.lastPosition || t.rotation() != st.lastRotation) PlaceStandalone(*c);
+    // A transform whose change count stands where it stood after its pose was last read
+    // holds that pose still: only the others are read and compared.
+    for (size_t i = 0; i < standalone_.size(); ++i) {
+        Pushed& p = standalonePushed_[i];
+        if (p.transform->placementChanges() == p.seen) continue;
+        Collider& c = *standalone_[i];
+        ColliderState& st = *c.state_;
+        const Transform& t = *p.transform;
+        if (t.position() != st.lastPosition || t.rotation() != st.lastRotation) PlaceStandalone(c);
+        p.seen = t.placementChanges();
     }
-    for (Rigidbody* b : bodies_) {
-        BodyState& st = *b->state_;
-        if (!st.rb) continue;
-        const Transform& t = b->transform();
-        if (t.position() == st.lastPosition && t.rotation() == st.lastRotation) continue;
-        // Someone moved a dynamic body's transform: a teleport that keeps its velocity.
-        PlaceBody(*b, false);
-        if (st.dynamic) st.rb->activate(true);
+    for (size_t i = 0; i < built_.size(); ++i) {
+        Pushed& p = builtPushed_[i];
+        if (p.transform->placementChanges() == p.seen) continue;
+        Rigidbody& b = *built_[i];
+        BodyState& st = *b.state_;
+        const Transform& t = *p.transform;
+        if (t.position() != st.lastPosition || t.rotation() != st.lastRotation) {
+            // Someone moved a dynamic body's transform: a teleport that keeps its velocity.
+            PlaceBody(b, false);
+            if (st.dynamic) st.rb->activate(true);
+        }
+        p.seen = t.placementChanges();
     }
 }
 

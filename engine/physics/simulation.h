@@ -404,10 +404,20 @@ class Simulation {
     std::vector<Collider*> dirtyColliders_;
     std::vector<Rigidbody*> dirtyBodies_;
     std::vector<CharacterJoint*> dirtyJoints_;
-    std::vector<Rigidbody*> dynamic_;    // parents before children
-    std::vector<Collider*> followers_;   // standalone colliders riding on a dynamic body
-    std::vector<Collider*> standalone_;  // colliders with their own Bullet object, joining order
-    std::vector<Rigidbody*> limp_;       // position-based bodies being simulated, parents first
+    std::vector<Rigidbody*> dynamic_;   // parents before children
+    std::vector<Collider*> followers_;  // standalone colliders riding on a dynamic body
+    // What Push() walks, packed so that a step touches only the transforms of what stood
+    // still: the colliders with their own Bullet object and the built bodies, joining order,
+    // each with the transform's change count when its pose was last put or compared.
+    struct Pushed {
+        const Transform* transform;
+        uint32_t seen;
+    };
+    std::vector<Collider*> standalone_;
+    std::vector<Pushed> standalonePushed_;
+    std::vector<Rigidbody*> built_;
+    std::vector<Pushed> builtPushed_;
+    std::vector<Rigidbody*> limp_;  // position-based bodies being simulated, parents first
     std::vector<CharacterJoint*> limpJoints_;  // joints the limp solver holds
     std::vector<Rigidbody*> pbdKinematic_;     // position-based bodies that are kinematic now
     std::vector<Rigidbody*> staleParked_;      // parked bodies whose bounds are behind

@@ -113,6 +113,10 @@ class Transform : public Handled {
     // layer (a new local scale, a new parent, a new layer). What is built from those (the
     // physics' shapes and layer filters) need not look again while the count stands still.
     static uint64_t scaleOrLayerEdits() { return scaleOrLayerEdits_; }
+    // Goes up whenever the cached world placement is dropped (this transform or an ancestor
+    // edited): while it stands still, the world position, rotation and scale read last are
+    // the ones that would be read now.
+    uint32_t placementChanges() const { return placementChanges_; }
 
     const Vector2& layoutOffset() const { return layoutOffset_; }
     void layoutOffset(const Vector2& offset) {
@@ -133,6 +137,7 @@ class Transform : public Handled {
     void MarkDirty() {
         if (worldDirty_) return;
         worldDirty_ = true;
+        ++placementChanges_;
         for (Transform* c : children_) c->MarkDirty();
     }
     void UpdateWorld() const {
@@ -158,6 +163,7 @@ class Transform : public Handled {
     static inline uint64_t scaleOrLayerEdits_ = 0;
 
     mutable bool worldDirty_ = true;
+    uint32_t placementChanges_ = 0;
     mutable glm::mat4 world_{1};
     mutable Quaternion worldRotation_{1, 0, 0, 0};
     mutable Vector3 worldScale_{1, 1, 1};
