@@ -753,7 +753,8 @@ void Simulation::Step(float dt) {
         if (!js.bodyA->state_->dynamic) js.bodyB->state_->rb->activate();
         if (!js.bodyB->state_->dynamic) js.bodyA->state_->rb->activate();
     }
-    for (Rigidbody* b : bodies_)
+    // Read by the contact pass for simulated bodies only (the others report Bullet's own).
+    for (Rigidbody* b : dynamic_)
         if (b->state_->rb)
             b->state_->stepVelocity =
                 b->state_->limp ? b->state_->velocity : ToGlm(b->state_->rb->getLinearVelocity());

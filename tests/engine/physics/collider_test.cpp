@@ -86,6 +86,36 @@ TEST_F(Colliders, EditsApplyWhileInTheWorld) {
     EXPECT_EQ(spy.Kinds().back(), "Enter s");
 }
 
+// The simulation hears of no edit made to an ancestor: moving or scaling the object a
+// collider or a body hangs from must still reach Bullet by the next step.
+TEST_F(Colliders, EditsOfAnAncestorReachTheCollidersAndBodiesBelowIt) {
+    GameObject& holder = Object("holder", {0, 0, 0});
+    SphereCollider& s = Sphere("s", {0, 0, 0}, 0.5f);
+    s.transform().SetParent(&holder.transform());
+    GameObject& bone = Object("bone", {0, 5, 0});
+    bone.AddComponent<SphereCollider>().radius(0.25f);
+    bone.AddComponent<Rigidbody>().isKinematic(true);
+    bone.transform().SetParent(&holder.transform());
+    Spy& spy = SpyOn(Box("sensor", {3, 5, 0}, {1, 20, 1}, true));  // x 2.5 .. 3.5
+    Steps(2);
+    EXPECT_TRUE(spy.seen.empty());
+
+    holder.transform().position({2.2f, 0, 0});  // the sphere reaches 2.7, the bone 2.45
+    Steps(1);
+    EXPECT_EQ(spy.Kinds(), std::vector<std::string>{"Enter s"});
+    Steps(1);
+    EXPECT_EQ(spy.Count("Enter bone"), 0);
+
+    holder.transform().localScale({2, 2, 2});  // the bone is 10 m up and reaches 2.7
+    Steps(1);
+    EXPECT_EQ(spy.Count("Enter bone"), 1);
+
+    holder.transform().position({0, 0, 0});
+    Steps(1);
+    EXPECT_EQ(spy.Count("Exit s"), 1);
+    EXPECT_EQ(spy.Count("Exit bone"), 1);
+}
+
 TEST_F(Colliders, ATriggerOnAFallingBodysObjectFallsWithIt) {
     Floor();
     GameObject& o = Object("faller", {0, 6, 0});

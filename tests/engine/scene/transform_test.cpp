@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <glm/gtc/epsilon.hpp>
+#include <vector>
 
 #include "engine/runtime/engine.h"
 #include "engine/scene/world.h"
@@ -54,6 +56,69 @@ TEST_F(TransformTest, ReparentingKeepsWorldPlacementUnlessAskedNotTo) {
     a.SetParent(nullptr, false);
     EXPECT_EQ(a.parent(), nullptr);
     EXPECT_THROW(b.GetChild(0), std::out_of_range);
+}
+
+// Whoever keeps something built from a transform (the physics) skips it while its change
+// count stands still, and rereads every collider's scale and layer only when the edit count
+// moves: each edit that can change a placement must raise the first, each that can change a
+// world scale or a layer the second.
+TEST_F(TransformTest, ChangeCountsRiseWithEveryEditThatCanMovePlacementScaleOrLayer) {
+    struct Case {
+        const char* edit;
+        std::function<void(Transform& parent, Transform& child)> apply;
+        bool moves;         // the child's placement change count rises
+        bool scaleOrLayer;  // the scene's scale-or-layer edit count rises
+    };
+    const std::vector<Case> cases = {
+        {"parent moved",
+         [](Transform& p, Transform&) {
+             p.position({1, 2, 3});
+         },
+         true, false},
+        {"parent turned",
+         [](Transform& p, Transform&) {
+             p.eulerAngles({0, 30, 0});
+         },
+         true, false},
+        {"parent scaled",
+         [](Transform& p, Transform&) {
+             p.localScale({2, 2, 2});
+         },
+         true, true},
+        {"parent scaled to what it was",
+         [](Transform& p, Transform&) {
+             p.localScale({1, 1, 1});
+         },
+         true, false},
+        {"child moved",
+         [](Transform&, Transform& c) {
+             c.localPosition({0, 1, 0});
+         },
+         true, false},
+        {"child scaled",
+         [](Transform&, Transform& c) {
+             c.localScale({1, 3, 1});
+         },
+         true, true},
+        {"child unparented", [](Transform&, Transform& c) { c.SetParent(nullptr); }, true, true},
+        {"child's layer", [](Transform&, Transform& c) { c.gameObject().layer(5); }, false, true},
+        {"child's layer as it was", [](Transform&, Transform& c) { c.gameObject().layer(0); },
+         false, false},
+        {"only read", [](Transform& p, Transform& c) { (void)(p.position() + c.lossyScale()); },
+         false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.edit);
+        ResetEngine();
+        Transform& parent = world.CreateObject("parent").transform();
+        Transform& child = world.CreateObject("child", &parent).transform();
+        (void)child.position();  // read, as the physics reads what it pushes
+        const uint32_t placement = child.placementChanges();
+        const uint64_t edits = Transform::scaleOrLayerEdits();
+        k.apply(parent, child);
+        EXPECT_EQ(child.placementChanges() != placement, k.moves);
+        EXPECT_EQ(Transform::scaleOrLayerEdits() != edits, k.scaleOrLayer);
+    }
 }
 
 TEST_F(TransformTest, RotateInSelfSpaceAndAroundAPoint) {
