@@ -163,4 +163,19 @@ class WindowTest : public ::testing::Test {
 #define SKIP_WITHOUT_A_WINDOW(status) \
     if ((status) == kNoWindow) GTEST_SKIP() << "no window with OpenGL here: " << why
 
+// The first line where two traces part, each side named, for a failure that can be read.
+inline std::string FirstDifference(const std::string& a, const std::string& b,
+                                   const std::string& nameA, const std::string& nameB) {
+    std::istringstream x(a), y(b);
+    std::string p, q;
+    for (int line = 1;; ++line) {
+        const bool more = static_cast<bool>(std::getline(x, p));
+        const bool moreToo = static_cast<bool>(std::getline(y, q));
+        if (!more && !moreToo) return "none";
+        if (!more || !moreToo || p != q)
+            return "line " + std::to_string(line) + ":\n  " + nameA + " " + (more ? p : "(end)") +
+                   "\n  " + nameB + " " + (moreToo ? q : "(end)");
+    }
+}
+
 }  // namespace window_test

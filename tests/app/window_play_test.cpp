@@ -423,20 +423,6 @@ class WindowPlayTest : public WindowTest {
 
 // ---------------------------------------------------------------- the trace
 
-// The first line where two traces part, for a failure that can be read.
-std::string FirstDifference(const std::string& a, const std::string& b) {
-    std::istringstream x(a), y(b);
-    std::string p, q;
-    for (int line = 1;; ++line) {
-        const bool more = static_cast<bool>(std::getline(x, p));
-        const bool moreToo = static_cast<bool>(std::getline(y, q));
-        if (!more && !moreToo) return "none";
-        if (!more || !moreToo || p != q)
-            return "line " + std::to_string(line) + ":\n  headless " + (more ? p : "(end)") +
-                   "\n  window   " + (moreToo ? q : "(end)");
-    }
-}
-
 TEST_F(WindowPlayTest, AnAutoplayedSeedInAWindowWritesItsHeadlessTraceByteForByte) {
     // Seed 9's ten seconds have knock-downs, scores and deliveries in them.
     constexpr uint64_t kSeed = 9;
@@ -473,7 +459,8 @@ TEST_F(WindowPlayTest, AnAutoplayedSeedInAWindowWritesItsHeadlessTraceByteForByt
             << "no " << event << " in the match";
     EXPECT_EQ(frames, static_cast<int>(played.frames)) << "every frame played was presented";
     EXPECT_TRUE(windowed.str() == headless.str())
-        << "first difference: " << FirstDifference(headless.str(), windowed.str());
+        << "first difference: "
+        << FirstDifference(headless.str(), windowed.str(), "headless", "window");
 }
 
 // ---------------------------------------------------------------- the pictures

@@ -13,19 +13,6 @@
 namespace window_test {
 namespace {
 
-std::string FirstDifference(const std::string& a, const std::string& b) {
-    std::istringstream x(a), y(b);
-    std::string p, q;
-    for (int line = 1;; ++line) {
-        const bool more = static_cast<bool>(std::getline(x, p));
-        const bool moreToo = static_cast<bool>(std::getline(y, q));
-        if (!more && !moreToo) return "none";
-        if (!more || !moreToo || p != q)
-            return "line " + std::to_string(line) + ":\n  window   " + (more ? p : "(end)") +
-                   "\n  replay   " + (moreToo ? q : "(end)");
-    }
-}
-
 // How the person presses the start page's button, after the frame given.
 struct Start {
     const char* how;
@@ -130,7 +117,8 @@ TEST_P(WindowReplayTest, APersonsRecordedWindowRunReplaysHeadlessToItsTrace) {
     EXPECT_EQ(result.frames, static_cast<uint64_t>(kLastFrame));
     ASSERT_NE(windowed.str().find("\"running\":true"), std::string::npos);
     EXPECT_TRUE(replayed.str() == windowed.str())
-        << "first difference: " << FirstDifference(windowed.str(), replayed.str());
+        << "first difference: "
+        << window_test::FirstDifference(windowed.str(), replayed.str(), "window", "replay");
 }
 
 }  // namespace
